@@ -1,0 +1,172 @@
+#pragma once
+// The console: one 640x702 picture with a graphics layer and an 80x39 text grid,
+// a 16-entry palette, a key buffer, mouse state, pauses, formatted output and a
+// line editor. Everything the game shows or reads goes through here.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/basic_types.h"
+#include "console/host.h"
+
+namespace qv {
+
+inline constexpr int kWidth = 640;
+inline constexpr int kHeight = 702;
+inline constexpr int kCols = 80;
+inline constexpr int kRows = 39;
+inline constexpr int kCellW = 8;
+inline constexpr int kCellH = 18;
+
+// A picture of 640x702 pixels, 0x00RRGGBB, rows from the top.
+struct Image {
+    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kWidth * kHeight, 0);
+    std::uint32_t& at(int col, int row) { return px[static_cast<std::size_t>(row) * kWidth + col]; }
+    std::uint32_t at(int col, int row) const { return px[static_cast<std::size_t>(row) * kWidth + col]; }
+};
+
+inline constexpr std::uint32_t rgb(int r, int g, int b) {
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+           static_cast<std::uint32_t>(b);
+}
+
+// The initial palette, by colour number.
+inline constexpr std::array<std::uint32_t, 16> kInitialPalette = {
+    rgb(0, 0, 0),       rgb(128, 128, 128), rgb(0, 0, 128),   rgb(0, 0, 255),
+    rgb(128, 0, 0),     rgb(255, 0, 0),     rgb(128, 0, 128), rgb(255, 0, 255),
+    rgb(0, 128, 0),     rgb(0, 255, 0),     rgb(0, 128, 128), rgb(0, 255, 255),
+    rgb(128, 128, 0),   rgb(255, 255, 0),   rgb(192, 192, 192), rgb(255, 255, 255)};
+
+// The eight colour codes that palette entries and text colours are set from.
+inline constexpr std::array<std::uint32_t, 8> kColourCodes = {
+    rgb(0, 0, 0),     rgb(0, 0, 255),   rgb(255, 0, 0),   rgb(255, 0, 255),
+    rgb(0, 255, 0),   rgb(0, 255, 255), rgb(255, 255, 0), rgb(255, 255, 255)};
+
+// One text cell: a CP932 byte, the text colour number it was printed with, and
+// whether it is a single-byte character (0), a lead byte (1) or a trail byte (2).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t color = 7;
+    std::uint8_t dbcs = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+// 256-byte ring with 8-bit indices: holds at most 255 codes.
+struct KeyBuffer {
+    std::array<std::uint8_t, 256> ring{};
+    std::uint8_t read = 0;
+    std::uint8_t write = 0;
+    bool empty() const { return read == write; }
+    bool full() const { return static_cast<std::uint8_t>(write + 1) == read; }
+    int size() const { return static_cast<std::uint8_t>(write - read); }
+};
+
+struct ConsoleState {
+    Image screen;    // what the window shows
+    Image graphics;  // the picture without text
+    std::array<std::array<Cell, kCols>, kRows> text{};
+    int col = 0, row = 0;  // the text cursor
+    int text_color = 7;
+    std::array<std::uint32_t, 16> palette = kInitialPalette;
+
+    KeyBuffer keys;
+    int mouse_x = 0, mouse_y = 0;
+    std::array<bool, 2> held{};  // left, right
+    int tick = 0;
+    std::uint64_t rng = 0x2545F4914F6CDD1DULL;
+    bool caret_visible = false;
+};
+
+// One item of a formatted print: a number or a text.
+struct UsingItem {
+    UsingItem(double n) : is_text(false), number(n) {}
+    UsingItem(int n) : is_text(false), number(n) {}
+    UsingItem(const Single& n) : is_text(false), number(n) {}
+    UsingItem(std::string_view s) : is_text(true), text(s) {}
+    UsingItem(const char* s) : is_text(true), text(s) {}
+    UsingItem(const std::string& s) : is_text(true), text(s) {}
+    UsingItem(const Fixed12& s) : is_text(true), text(s.view()) {}
+    bool is_text;
+    double number = 0;
+    std::string_view text;
+};
+
+enum class LineKind { Line, FilledBox };
+
+// Error numbers of the error report.
+inline constexpr int kErrIllegalCall = 5;
+inline constexpr int kErrTypeMismatch = 13;
+
+class Console {
+public:
+    explicit Console(Host& host);
+
+    // Drawing and text.
+    void CLS(double mode);
+    void COLOR(double t);
+    void LOCATE(double col, double row);
+    void PRINT(std::string_view text, bool newline = true);
+    void LINE(double x1, double y1, double x2, double y2, double c, LineKind kind);
+    void CIRCLE(double x, double y, double r, double c, double aspect, bool filled);
+    void PALETTE(double n, double code);
+
+    // Input, timing and formatted output.
+    std::string INKEY();
+    int MOUSEBTN(double button);
+    int MOUSEPOS(double axis);
+    double PMAP(double v, double kind);
+    void INPUT(std::string_view prompt, Fixed12& var);
+    void PAUSE(double n);
+    void TICK();
+    [[noreturn]] void END();
+    // Prints items through format; newline = false is a list ending in ";".
+    void PRINTUSING(std::string_view format, std::initializer_list<UsingItem> items, bool newline = true);
+    std::string TAB(double n);
+    std::string DATE();
+    std::string TIME();
+    float RND();
+    void RANDOMIZE(long n);
+
+    // Step pacing: call once after each simulation step. A step that changed
+    // visible pixels takes period_us of wall time (on a paced host); a step
+    // that changed nothing visible returns at once.
+    void pace_step(int period_us = 2000);
+
+    // Rebuilds the screen image from the graphics image and the text grid,
+    // as a repaint request does.
+    void repaint();
+
+    // Stops the program with the error report: error line, a key, then the end.
+    [[noreturn]] void error(int number);
+
+    const ConsoleState& state() const { return s_; }
+    ConsoleState& state() { return s_; }
+    Host& host() { return host_; }
+
+    // Handles pending window events now (TICK does so on every 11th call).
+    void service();
+
+private:
+    friend class LineEditor;
+    void put_key(int code);
+    void mark_rows(int row0, int row1);  // screen rows changed: [row0, row1)
+    void present_if_due(bool force);
+    void write_text(std::string_view text);  // PRINT without the final break
+    void line_break();
+    void draw_cells(int row, int col0, int col1);  // redraw cells [col0, col1) of a text row
+
+    Host& host_;
+    ConsoleState s_;
+    bool drew_since_service_ = true;
+    std::uint64_t visible_writes_ = 0;       // pixels written inside the picture
+    std::uint64_t paced_writes_ = 0;         // visible_writes_ at the last pace
+    std::int64_t pace_deadline_us_ = 0;
+    std::int64_t last_present_us_ = -1000000;
+    int dirty0_ = kHeight, dirty1_ = 0;      // screen rows changed since the last present
+};
+
+}  // namespace qv

@@ -1,0 +1,11 @@
+#pragma once
+// Start-up, the main menu loop and a game.
+#include "game/game.h"
+
+namespace qv {
+void fill_tables(Game& g);      // start-up steps 2 and 3: built-in tables and menu texts
+void set_defaults(Game& g);     // start-up steps 5 and 7: settings and the empty best 20
+[[noreturn]] void start_up(Game& g);  // the whole start-up sequence, then the main menu loop
+[[noreturn]] void main_menu_loop(Game& g);
+void play_game(Game& g);
+}  // namespace qv

@@ -1,0 +1,9 @@
+#pragma once
+// Score panel and best-20 ranking.
+#include "game/game.h"
+
+namespace qv {
+void SCORE(Game& g);
+void BST20(Game& g, const Single& total);
+void SRANKS(Game& g);
+}  // namespace qv

@@ -1,0 +1,14 @@
+#pragma once
+// Ball state and the simulation step.
+#include "game/game.h"
+
+namespace qv {
+enum class ThrowResult { Strike, NoStrike, Cancelled };
+
+// Wall time a visible step occupies on the real window.
+inline constexpr int StepPeriod = 2000;  // microseconds
+
+ThrowResult BTHROW(Game& g);
+void BRESET(Game& g);
+bool BSTEP(Game& g);  // true while any ball still moves
+}  // namespace qv
