@@ -1,5 +1,91 @@
 #pragma once
-// The headless host: a virtual clock, events pushed by a test or a script, and
-// frames written as PNG. Pauses advance the virtual clock without sleeping.
-// (Interface to be completed with its implementation.)
+// The headless host: the same console on a virtual clock. Pauses and idle
+// waits advance the clock without sleeping; window events come from a queue
+// that a test or a script fills; frames are written as PNG on request. Nothing
+// here depends on how fast the machine is.
+//
+// The queue holds events and gates. Each servicing delivers events from the
+// front of the queue up to the first gate that is not yet open:
+//   - wait_idle(): opens at a servicing where the program waits for input
+//     (nothing drawn since the previous servicing);
+//   - wait_ms(n): opens once the virtual clock has advanced n ms past the
+//     moment the gate reached the front of the queue;
+//   - then(f): runs f at that servicing (shots, text dumps, checks) and opens.
+// When the queue is empty and the program waits for input, the host reports a
+// close, so a test or a script always ends.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "console/host.h"
+
+namespace qv {
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost();
+
+    // Queue building.
+    void push(const HostEvent& e);
+    void key(int code);                 // one key code
+    void text(std::string_view utf8);   // typed text: its CP932 bytes, one code each
+    void move(int col, int row);        // pointer to pixel (col, row) from the top-left
+    void down(int button);              // 0 left, 1 right, at the pointer
+    void up(int button);
+    void click(int col, int row, int button = 0);  // move, down, up
+    void repaint_request();
+    void close();
+    void wait_idle();
+    void wait_ms(int ms);
+    void then(std::function<void()> f);
+
+    // The local clock at virtual time 0; it advances with the virtual clock.
+    void set_local_time(const LocalTime& t);
+
+    // Observations.
+    std::int64_t virtual_us() const { return now_; }
+    int beeps() const { return beeps_; }
+    int services() const { return services_; }
+    int idle_services() const { return idle_services_; }
+    const std::uint32_t* screen() const { return screen_; }  // last presented screen image
+    bool queue_empty() const { return queue_.empty(); }
+
+    // Host.
+    void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
+    void present(const std::uint32_t* screen, int row0, int row1) override;
+    int refresh_interval_us() const override { return 0; }
+    void sleep_ms(int ms) override { now_ += static_cast<std::int64_t>(ms) * 1000; }
+    std::int64_t now_us() override { return now_; }
+    bool paced() const override { return false; }
+    void sleep_until_us(std::int64_t t) override { if (t > now_) now_ = t; }
+    LocalTime local_time() override;
+    void beep() override { ++beeps_; }
+
+private:
+    struct Item {
+        enum class Kind { Event, Idle, Ms, Call } kind;
+        HostEvent event{};
+        std::int64_t ms = 0;
+        std::int64_t until = -1;  // Ms: the deadline, set when it reaches the front
+        std::function<void()> call;
+    };
+    std::deque<Item> queue_;
+    std::int64_t now_ = 0;
+    LocalTime base_{};
+    int beeps_ = 0, services_ = 0, idle_services_ = 0;
+    int mouse_col_ = 0, mouse_row_ = 0;
+    const std::uint32_t* screen_ = nullptr;
+};
+
+// Writes a 640x702 screen image (0x00RRGGBB, rows from the top) as a PNG.
+// Returns false when the file cannot be written.
+bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height);
+
+// The text grid as UTF-8, one line per row, trailing blanks removed.
+struct ConsoleState;
+std::string dump_text(const ConsoleState& s);
+
+}  // namespace qv
