@@ -5,6 +5,8 @@
 namespace qv {
 void fill_tables(Game& g);      // start-up steps 2 and 3: built-in tables and menu texts
 void set_defaults(Game& g);     // start-up steps 5 and 7: settings and the empty best 20
+void set_settings(Game& g);     // step 5 alone: level, speed, name, ball and wall constants
+void set_records(Game& g);      // step 7 alone: the empty best 20, physics constants, counters
 [[noreturn]] void start_up(Game& g);  // the whole start-up sequence, then the main menu loop
 [[noreturn]] void main_menu_loop(Game& g);
 void play_game(Game& g);
