@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/host.h"
 
@@ -52,6 +54,8 @@ public:
     int idle_services() const { return idle_services_; }
     const std::uint32_t* screen() const { return screen_; }  // last presented screen image
     bool queue_empty() const { return queue_.empty(); }
+    int presents() const { return presents_; }
+    std::pair<int, int> last_present_rows() const { return last_rows_; }  // [row0, row1)
 
     // Host.
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
@@ -70,7 +74,7 @@ private:
         HostEvent event{};
         std::int64_t ms = 0;
         std::int64_t until = -1;  // Ms: the deadline, set when it reaches the front
-        std::function<void()> call;
+        std::function<void()> call{};
     };
     std::deque<Item> queue_;
     std::int64_t now_ = 0;
@@ -78,6 +82,10 @@ private:
     int beeps_ = 0, services_ = 0, idle_services_ = 0;
     int mouse_col_ = 0, mouse_row_ = 0;
     const std::uint32_t* screen_ = nullptr;
+    int presents_ = 0;
+    std::pair<int, int> last_rows_{0, 0};
+
+    bool deliver(std::vector<HostEvent>& out, bool idle);
 };
 
 // Writes a 640x702 screen image (0x00RRGGBB, rows from the top) as a PNG.

@@ -1,0 +1,197 @@
+// The console's non-drawing half: servicing the window, the key buffer, the
+// mouse, pauses, the tick, step pacing, the error report, date, time and the
+// random numbers.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace qv {
+namespace {
+
+// A window that only polls for input blocks this long for its next event, so
+// a menu costs next to no processor time and a key still answers within a frame.
+constexpr int kIdleWaitMs = 10;
+
+// A pacing deadline missed by more than this is moved to now: a late step is
+// not made up for by a burst of unpaced ones.
+constexpr std::int64_t kPaceSlackUs = 5000;
+
+bool inside_client(const HostEvent& e) { return e.x >= 0 && e.x < kWidth && e.y >= 0 && e.y < kHeight; }
+
+std::string error_text(int number) {
+    switch (number) {
+        case kErrIllegalCall: return "Error 5: illegal function call";
+        case kErrTypeMismatch: return "Error 13: type mismatch";
+        default: return "Error " + std::to_string(number);
+    }
+}
+
+// The mixing function of splitmix64: every bit of the input reaches every bit
+// of the output.
+std::uint64_t mix64(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
+}  // namespace
+
+Console::Console(Host& host) : host_(host) {}
+
+void Console::put_key(int code) {
+    if (code < 0 || code > 255) return;  // not a key the buffer can hold
+    if (s_.keys.full()) {
+        host_.beep();
+        return;
+    }
+    s_.keys.ring[s_.keys.write] = static_cast<std::uint8_t>(code);
+    ++s_.keys.write;
+}
+
+void Console::service() {
+    std::vector<HostEvent> events;
+    const int wait = drew_since_service_ ? 0 : kIdleWaitMs;
+    drew_since_service_ = false;
+    host_.poll_events(events, wait);
+    for (const HostEvent& e : events) {
+        switch (e.kind) {
+            case HostEvent::Kind::Key: put_key(e.code); break;
+            case HostEvent::Kind::MouseMove:
+                // Outside the client area the pointer is not seen: the
+                // position keeps its last value inside.
+                if (inside_client(e)) {
+                    s_.mouse_x = e.x;
+                    s_.mouse_y = kHeight - e.y;
+                }
+                break;
+            case HostEvent::Kind::ButtonDown:
+            case HostEvent::Kind::ButtonUp:
+                // A button released outside stays held until the next button
+                // event inside.
+                if (inside_client(e) && (e.button == 0 || e.button == 1))
+                    s_.held[static_cast<std::size_t>(e.button)] = e.kind == HostEvent::Kind::ButtonDown;
+                break;
+            case HostEvent::Kind::Repaint: repaint(); break;
+            case HostEvent::Kind::Close: throw ProgramEnd{0};
+        }
+    }
+    present_if_due(false);
+}
+
+void Console::present_if_due(bool force) {
+    if (dirty0_ >= dirty1_) return;
+    const std::int64_t now = host_.now_us();
+    if (!force && now - last_present_us_ < host_.refresh_interval_us()) return;
+    host_.present(s_.screen.px.data(), dirty0_, dirty1_);
+    last_present_us_ = now;
+    dirty0_ = kHeight;
+    dirty1_ = 0;
+}
+
+void Console::TICK() {
+    if (s_.tick == 0) {
+        s_.tick = 10;
+        service();
+    } else {
+        --s_.tick;
+    }
+}
+
+// The pause blocks everything, window included; what it drew is shown first.
+void Console::PAUSE(double n) {
+    const long ticks = to_index(n);
+    if (ticks < 0 || ticks > 65535) error(kErrIllegalCall);
+    present_if_due(true);
+    host_.sleep_ms(static_cast<int>(ticks) * 10);
+}
+
+std::string Console::INKEY() {
+    if (s_.keys.empty()) return "";
+    const std::uint8_t c = s_.keys.ring[s_.keys.read];
+    ++s_.keys.read;
+    if (c == 3) return "";  // Ctrl+C is taken out without being reported
+    if (c == 4) return "\x7f";
+    return std::string(1, static_cast<char>(c));
+}
+
+int Console::MOUSEBTN(double button) {
+    const long b = to_index(button);
+    if (b != 0 && b != 1) error(kErrIllegalCall);
+    return s_.held[static_cast<std::size_t>(b)] ? -1 : 0;
+}
+
+int Console::MOUSEPOS(double axis) {
+    const long a = to_index(axis);
+    if (a != 0 && a != 1) error(kErrIllegalCall);
+    return a == 0 ? s_.mouse_x : s_.mouse_y;
+}
+
+// With the console's fixed view, pixel to world is rounding, halves to even.
+double Console::PMAP(double v, double kind) {
+    const long k = to_index(kind);
+    if (k != 2 && k != 3) error(kErrIllegalCall);
+    return static_cast<float>(std::nearbyint(v));
+}
+
+void Console::END() { throw ProgramEnd{0}; }
+
+void Console::pace_step(int period_us) {
+    if (visible_writes_ == paced_writes_) return;
+    paced_writes_ = visible_writes_;
+    if (!host_.paced()) return;
+    const std::int64_t now = host_.now_us();
+    pace_deadline_us_ += period_us;
+    if (now - pace_deadline_us_ > kPaceSlackUs) {
+        pace_deadline_us_ = now;
+        return;
+    }
+    host_.sleep_until_us(pace_deadline_us_);
+}
+
+// The report waits for a fresh key: keys typed before the error do not end it.
+// A close during the wait ends the program the same way.
+void Console::error(int number) {
+    line_break();
+    write_text(error_text(number));
+    present_if_due(true);
+    s_.keys.read = s_.keys.write;
+    try {
+        while (s_.keys.empty()) service();
+    } catch (const ProgramEnd&) {
+    }
+    throw ProgramEnd{1};
+}
+
+std::string Console::DATE() {
+    const LocalTime t = host_.local_time();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", ((t.year % 100) + 100) % 100, t.month % 100, t.day % 100);
+    return buf;
+}
+
+std::string Console::TIME() {
+    const LocalTime t = host_.local_time();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return buf;
+}
+
+// splitmix64; the value is the top 24 bits as a fraction, which a float holds
+// exactly, and a zero is drawn again, so the result lies strictly inside (0, 1).
+float Console::RND() {
+    for (;;) {
+        s_.rng += kGolden;
+        const std::uint64_t k = mix64(s_.rng) >> 40;
+        if (k != 0) return static_cast<float>(static_cast<double>(k) / 16777216.0);
+    }
+}
+
+void Console::RANDOMIZE(long n) { s_.rng = mix64(s_.rng ^ mix64(static_cast<std::uint64_t>(n) + kGolden)); }
+
+}  // namespace qv

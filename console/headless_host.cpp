@@ -1,0 +1,155 @@
+#include "console/headless_host.h"
+
+#include <ctime>
+#include <utility>
+
+#include "console/cp932.h"
+
+namespace qv {
+
+HeadlessHost::HeadlessHost() = default;
+
+void HeadlessHost::push(const HostEvent& e) {
+    Item it{Item::Kind::Event};
+    it.event = e;
+    queue_.push_back(std::move(it));
+}
+
+void HeadlessHost::key(int code) {
+    HostEvent e;
+    e.kind = HostEvent::Kind::Key;
+    e.code = code;
+    push(e);
+}
+
+void HeadlessHost::text(std::string_view utf8) {
+    for (unsigned char b : utf8_to_cp932(utf8)) key(b);
+}
+
+void HeadlessHost::move(int col, int row) {
+    HostEvent e;
+    e.kind = HostEvent::Kind::MouseMove;
+    e.x = col;
+    e.y = row;
+    push(e);
+    mouse_col_ = col;
+    mouse_row_ = row;
+}
+
+// Button events carry the pointer position of the last move put into the queue.
+void HeadlessHost::down(int button) {
+    HostEvent e;
+    e.kind = HostEvent::Kind::ButtonDown;
+    e.button = button;
+    e.x = mouse_col_;
+    e.y = mouse_row_;
+    push(e);
+}
+
+void HeadlessHost::up(int button) {
+    HostEvent e;
+    e.kind = HostEvent::Kind::ButtonUp;
+    e.button = button;
+    e.x = mouse_col_;
+    e.y = mouse_row_;
+    push(e);
+}
+
+void HeadlessHost::click(int col, int row, int button) {
+    move(col, row);
+    down(button);
+    up(button);
+}
+
+void HeadlessHost::repaint_request() {
+    HostEvent e;
+    e.kind = HostEvent::Kind::Repaint;
+    push(e);
+}
+
+void HeadlessHost::close() {
+    HostEvent e;
+    e.kind = HostEvent::Kind::Close;
+    push(e);
+}
+
+void HeadlessHost::wait_idle() { queue_.push_back(Item{Item::Kind::Idle}); }
+
+void HeadlessHost::wait_ms(int ms) {
+    Item it{Item::Kind::Ms};
+    it.ms = ms;
+    queue_.push_back(std::move(it));
+}
+
+void HeadlessHost::then(std::function<void()> f) {
+    Item it{Item::Kind::Call};
+    it.call = std::move(f);
+    queue_.push_back(std::move(it));
+}
+
+void HeadlessHost::set_local_time(const LocalTime& t) { base_ = t; }
+
+// Delivers queue items up to the first gate that stays shut. Returns whether
+// any event was delivered.
+bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
+    bool delivered = false;
+    while (!queue_.empty()) {
+        Item& it = queue_.front();
+        if (it.kind == Item::Kind::Event) {
+            out.push_back(it.event);
+            delivered = true;
+        } else if (it.kind == Item::Kind::Idle) {
+            if (!idle) break;
+        } else if (it.kind == Item::Kind::Ms) {
+            if (it.until < 0) it.until = now_ + it.ms * 1000;
+            if (now_ < it.until) break;
+        } else {
+            // The call may queue more items: take it out of the queue first.
+            std::function<void()> f = std::move(it.call);
+            queue_.pop_front();
+            f();
+            continue;
+        }
+        queue_.pop_front();
+    }
+    return delivered;
+}
+
+void HeadlessHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
+    ++services_;
+    const bool idle = wait_ms > 0;
+    if (idle) ++idle_services_;
+    if (deliver(out, idle) || !idle) return;
+    // An idle poll that found nothing waits as a real window would, on the
+    // virtual clock, and takes what became due meanwhile.
+    now_ += static_cast<std::int64_t>(wait_ms) * 1000;
+    if (deliver(out, idle)) return;
+    if (queue_.empty()) {
+        HostEvent e;
+        e.kind = HostEvent::Kind::Close;
+        out.push_back(e);
+    }
+}
+
+void HeadlessHost::present(const std::uint32_t* screen, int row0, int row1) {
+    screen_ = screen;
+    ++presents_;
+    last_rows_ = {row0, row1};
+}
+
+// The local clock runs on with the virtual clock from the time set.
+LocalTime HeadlessHost::local_time() {
+    std::tm tm{};
+    tm.tm_year = base_.year - 1900;
+    tm.tm_mon = base_.month - 1;
+    tm.tm_mday = base_.day;
+    tm.tm_hour = base_.hour;
+    tm.tm_min = base_.minute;
+    tm.tm_sec = base_.second;
+    std::time_t t = timegm(&tm) + static_cast<std::time_t>(now_ / 1000000);
+    std::tm out{};
+    gmtime_r(&t, &out);
+    return LocalTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
+}
+
+}  // namespace qv
