@@ -1,8 +1,17 @@
 #include "game/flow.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "console/cp932.h"
+#include "game/lane.h"
+#include "game/menu.h"
+#include "game/score.h"
+#include "game/sim.h"
+#include "present/anim.h"
+#include "present/playfield.h"
+#include "present/sound.h"
 
 namespace qv {
 namespace {
@@ -27,7 +36,117 @@ constexpr std::array<const char*, 7> kMenuText = {
     " G  終  了        :  End               ",
 };
 
+// The credit line: the circle drawn over its twelfth character makes a
+// copyright sign of the C.
+constexpr const char* kCredit = "Copyright  C 2026  The Quorvindelle lane crew";
+
+const std::string& blanks42() {
+    static const std::string b(42, ' ');
+    return b;
+}
+
+void print_at(Game& g, int col, int row, std::string_view text) {
+    g.con.LOCATE(col, row);
+    g.con.PRINT(text);
+}
+
+// The labels "  1  " to "  n  " of a horizontal choice.
+void set_number_labels(Game& g, int n) {
+    for (int k = 1; k <= n; ++k) g.ChoiceText(k) = "  " + std::to_string(k) + "  ";
+}
+
+void title_sequence(Game& g) {
+    g.con.CLS(0);
+    g.GlyphColor = g.ColorTable(7);
+    FZMMS(g, g.GlyphColor, "Strike");
+    print_at(g, 33, 15, "Version 8.0");
+    DEMOS(g);
+    print_at(g, 19, 20, kCredit);
+    g.con.CIRCLE(244, 63 + g.YOffset, 8, g.ColorTable(7), 1, false);
+    g.con.PAUSE(150);
+    g.con.CLS(0);
+}
+
+void choose_level(Game& g) {
+    print_at(g, 34, 14, "Level ? ");
+    print_at(g, 26, 16, "( High ----------- Low )");
+    set_number_labels(g, 4);
+    HMENU(g, 26, 17, 6, 4, g.Level, g.Sel);
+    for (int row : {14, 16, 17}) print_at(g, 16, row, blanks42());
+    g.Level = g.Sel;
+    // The layouts are made again even when the level stays the same.
+    SETGRD(g, g.Level);
+}
+
+void show_best20(Game& g) {
+    SRANKS(g);
+    g.con.PRINT("* Push any key *");
+    ANYKEY(g);
+    g.con.CLS(0);
+}
+
+void delete_best20(Game& g) {
+    g.GamesPlayed = 0;
+    for (int i = 1; i <= 20; ++i) g.RankScore(i) = 9999;
+}
+
+void choose_speed(Game& g) {
+    print_at(g, 22, 14, "(Fast -------------------- Slow)");
+    set_number_labels(g, 6);
+    HMENU(g, 23, 15, 5, 6, g.AnimSpeed, g.Sel);
+    g.AnimSpeed = g.Sel;
+    g.Dt = dt_of_speed(g.AnimSpeed);
+}
+
+void run_menu_item(Game& g, long item) {
+    switch (item) {
+    case 1: g.GamesPlayed += 1; play_game(g); break;
+    case 2: choose_level(g); break;
+    case 3: show_best20(g); break;
+    case 4: name_entry(g); break;
+    case 5: delete_best20(g); break;
+    case 6: choose_speed(g); break;
+    case 7: g.con.END();
+    default: break;
+    }
+}
+
+// One frame, throw after throw until a strike. False when the player cancelled.
+bool play_frame(Game& g) {
+    g.Frame += 1;
+    g.FrameShotCount = 0;
+    SETLANE(g);
+    // The number 10 itself, not FramesPerGame: only the tenth frame clears the screen.
+    if (to_index(g.Frame) == 10) g.con.CLS(0);
+    FRESH(g);
+    for (;;) {
+        g.con.TICK();
+        const ThrowResult r = BTHROW(g);
+        if (r == ThrowResult::Cancelled) return false;
+        if (r == ThrowResult::Strike) break;
+    }
+    FZMMS(g, g.GlyphColor, "Strike");
+    DEMOS(g);
+    SCORE(g);
+    return true;
+}
+
+void game_over(Game& g) {
+    SCORE(g);
+    print_at(g, 29, 21, "<< Game Over >>");
+    print_at(g, 29, 22, "* Push any key *");
+    ANYKEY(g);
+    BST20(g, g.GameTotal);
+}
+
 }  // namespace
+
+Single dt_of_speed(const Single& setting) {
+    const long s = to_index(setting);
+    if (s == 5) return 0.005f;
+    if (s == 6) return 0.002f;
+    return 0.04f - (setting - 1) * 0.01f;
+}
 
 void fill_tables(Game& g) {
     for (int k = 0; k <= 15; ++k) g.ColorTable(k) = kColorTable[k];
@@ -77,6 +196,35 @@ void set_records(Game& g) {
 void set_defaults(Game& g) {
     set_settings(g);
     set_records(g);
+}
+
+void start_up(Game& g) {
+    MOPEN(g);
+    fill_tables(g);
+    title_sequence(g);
+    set_settings(g);
+    SETGRD(g, g.Level);
+    set_records(g);
+    g.con.CLS(0);
+    main_menu_loop(g);
+}
+
+void main_menu_loop(Game& g) {
+    for (;;) {
+        g.con.TICK();
+        FMENU1(g, 19, 3, 39, 7, g.MenuSel);
+        run_menu_item(g, to_index(g.MenuSel));
+    }
+}
+
+void play_game(Game& g) {
+    g.Frame = 0;
+    for (int f = 1; f <= to_index(g.FramesPerGame); ++f) g.FrameShots(f) = 0;
+    for (;;) {
+        if (!play_frame(g)) return;
+        if (!(g.Frame < g.FramesPerGame)) break;
+    }
+    game_over(g);
 }
 
 }  // namespace qv

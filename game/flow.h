@@ -10,4 +10,5 @@ void set_records(Game& g);      // step 7 alone: the empty best 20, physics cons
 [[noreturn]] void start_up(Game& g);  // the whole start-up sequence, then the main menu loop
 [[noreturn]] void main_menu_loop(Game& g);
 void play_game(Game& g);
+Single dt_of_speed(const Single& setting);  // the time step of speed setting 1..6
 }  // namespace qv
