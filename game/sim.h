@@ -11,4 +11,8 @@ inline constexpr int StepPeriod = 2000;  // microseconds
 ThrowResult BTHROW(Game& g);
 void BRESET(Game& g);
 bool BSTEP(Game& g);  // true while any ball still moves
+
+// Steps BTHROW ran in its last simulation: Step + 1 when it stopped because
+// nothing moved, MaxSteps + 1 when it ran to the limit.
+int steps_run(const Game& g);
 }  // namespace qv
