@@ -1,0 +1,170 @@
+#include "present/midi_linux_synth.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "present/midi_linux_seq.h"
+
+namespace qv::synth {
+
+namespace {
+
+using LogFunction = void (*)(int, const char*, void*);
+void silent_log(int, const char*, void*) {}
+constexpr int kLogLevels = 5;  // panic, error, warning, information, debug
+
+}  // namespace
+
+// libfluidsynth's functions, by name.
+struct FluidApi {
+    LogFunction (*set_log_function)(int, LogFunction, void*);
+    void* (*new_settings)();
+    void (*delete_settings)(void*);
+    int (*settings_setnum)(void*, const char*, double);
+    void* (*new_synth)(void*);
+    void (*delete_synth)(void*);
+    int (*sfload)(void*, const char*, int);
+    int (*noteon)(void*, int, int, int);
+    int (*noteoff)(void*, int, int);
+    int (*write_s16)(void*, int, void*, int, int, void*, int, int);
+};
+
+namespace {
+
+template <typename F>
+bool find(void* lib, const char* name, F& fn) {
+    fn = reinterpret_cast<F>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+bool load_api(void* lib, FluidApi& a) {
+    return find(lib, "fluid_set_log_function", a.set_log_function) &&
+           find(lib, "new_fluid_settings", a.new_settings) &&
+           find(lib, "delete_fluid_settings", a.delete_settings) &&
+           find(lib, "fluid_settings_setnum", a.settings_setnum) &&
+           find(lib, "new_fluid_synth", a.new_synth) &&
+           find(lib, "delete_fluid_synth", a.delete_synth) &&
+           find(lib, "fluid_synth_sfload", a.sfload) &&
+           find(lib, "fluid_synth_noteon", a.noteon) &&
+           find(lib, "fluid_synth_noteoff", a.noteoff) &&
+           find(lib, "fluid_synth_write_s16", a.write_s16);
+}
+
+// Loaded once per run; nullptr when the library or a function is missing.
+const FluidApi* api() {
+    static const FluidApi* loaded = []() -> const FluidApi* {
+        void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static FluidApi a{};
+        if (!load_api(lib, a)) return nullptr;
+        for (int level = 0; level < kLogLevels; ++level) a.set_log_function(level, silent_log, nullptr);
+        return &a;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
+const std::vector<std::string>& soundfont_paths() {
+    static const std::vector<std::string> paths = {
+        "/usr/share/sounds/sf2/default-GM.sf2",   "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3", "/usr/share/sounds/sf2/FluidR3Mono_GM.sf2"};
+    return paths;
+}
+
+BuiltinSynth::~BuiltinSynth() { stop(); }
+
+bool BuiltinSynth::start() {
+    if (running()) return true;
+    api_ = api();
+    if (!api_ || !open_audio()) {
+        stop();
+        return false;
+    }
+    if (!load_synth()) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool BuiltinSynth::open_audio() {
+    // SDL's ALSA backend shares libasound with the sequencer: silence it first.
+    seq::silence_alsa_errors();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audio_initialised_ = true;
+    SDL_AudioSpec want;
+    std::memset(&want, 0, sizeof want);
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = render;
+    want.userdata = this;
+    // No changes allowed: SDL converts if the device wants another format.
+    SDL_AudioSpec have;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    return device_ != 0;
+}
+
+bool BuiltinSynth::load_synth() {
+    settings_ = api_->new_settings();
+    if (!settings_) return false;
+    api_->settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+    api_->settings_setnum(settings_, "synth.gain", kGain);
+    void* synth = api_->new_synth(settings_);
+    if (!synth) return false;
+    for (const std::string& path : soundfont_paths()) {
+        if (access(path.c_str(), R_OK) == 0 && api_->sfload(synth, path.c_str(), 1) >= 0) {
+            soundfont_ = path;
+            break;
+        }
+    }
+    if (soundfont_.empty()) {
+        api_->delete_synth(synth);
+        return false;
+    }
+    // The callback is paused until play(), so publishing the synth here is safe.
+    synth_ = synth;
+    return true;
+}
+
+void BuiltinSynth::play() {
+    if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+void BuiltinSynth::stop() {
+    // The device goes first, so that no callback renders a deleted synth.
+    if (device_) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_initialised_ = false;
+    if (synth_) api_->delete_synth(synth_);
+    synth_ = nullptr;
+    if (settings_) api_->delete_settings(settings_);
+    settings_ = nullptr;
+}
+
+void BuiltinSynth::note_on(int channel, int key, int velocity) {
+    if (synth_) api_->noteon(synth_, channel, key, velocity);
+}
+
+void BuiltinSynth::note_off(int channel, int key) {
+    if (synth_) api_->noteoff(synth_, channel, key);
+}
+
+void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
+    auto* s = static_cast<BuiltinSynth*>(self);
+    const int frames = len / 4;  // 16-bit stereo
+    if (!s->synth_) {
+        std::memset(stream, 0, static_cast<std::size_t>(len));
+        return;
+    }
+    s->api_->write_s16(s->synth_, frames, stream, 0, 2, stream, 1, 2);
+}
+
+}  // namespace qv::synth

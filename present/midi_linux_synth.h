@@ -1,0 +1,56 @@
+#pragma once
+// The built-in General MIDI synth: FluidSynth (libfluidsynth.so.3, opened with
+// dlopen) with a Debian GM soundfont, rendered from an SDL audio callback.
+// Notes arrive from the game thread; rendering happens only in the callback.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::synth {
+
+inline constexpr int kSampleRate = 44100;
+inline constexpr int kBufferFrames = 512;
+
+// Gain that brings a single full-velocity blip of the default piano to a peak
+// near -12 dBFS with the Debian soundfonts.
+inline constexpr double kGain = 1.2;
+
+// The soundfonts tried, in order.
+const std::vector<std::string>& soundfont_paths();
+
+struct FluidApi;
+
+class BuiltinSynth {
+public:
+    BuiltinSynth() = default;
+    ~BuiltinSynth();
+    BuiltinSynth(const BuiltinSynth&) = delete;
+    BuiltinSynth& operator=(const BuiltinSynth&) = delete;
+
+    // Opens the audio device (paused) and loads the synth and a soundfont;
+    // false, with nothing left open, when any of them fails.
+    bool start();
+    // Lets the audio callback run.
+    void play();
+    bool running() const { return device_ != 0; }
+    const std::string& soundfont() const { return soundfont_; }
+
+    void note_on(int channel, int key, int velocity);
+    void note_off(int channel, int key);
+
+private:
+    const FluidApi* api_ = nullptr;
+    void* settings_ = nullptr;
+    void* synth_ = nullptr;
+    std::uint32_t device_ = 0;
+    bool audio_initialised_ = false;
+    std::string soundfont_;
+
+    bool open_audio();
+    bool load_synth();
+    void stop();
+    static void render(void* self, std::uint8_t* stream, int len);
+};
+
+}  // namespace qv::synth
