@@ -1,0 +1,160 @@
+// quorvindelle-throw: one throw of frame 1 on the headless console, through the
+// real placement, drag and simulation, fed by mouse events. Prints the steps,
+// the verdict, the final ball table and the notes sent.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_host.h"
+#include "game/flow.h"
+#include "game/game.h"
+#include "game/lane.h"
+#include "game/sim.h"
+#include "game/throw_input.h"
+#include "present/midi_out.h"
+#include "present/playfield.h"
+#include "present/sound.h"
+
+namespace {
+
+struct Options {
+    int level = 4;
+    int speed = 3;
+    int place[2] = {0, 0};
+    int press[2] = {0, 0};
+    int release[2] = {0, 0};
+    bool have_place = false, have_press = false, have_release = false;
+    std::string shot;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr, "quorvindelle-throw: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: quorvindelle-throw [--level L] [--speed S] --place X Y --press X0 Y0 "
+                 "--release X1 Y1 [--shot FILE.png]\n"
+                 "  L 1..4 (default 4), S 1..6 (default 3); points in world coordinates,\n"
+                 "  X 0..639, Y 1..702 (a pointer on pixel row r has Y = 702 - r)\n");
+    std::exit(1);
+}
+
+int parse_int(const char* s, int lo, int hi, const char* what) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || v < lo || v > hi) {
+        std::string msg = std::string("bad ") + what + ": " + s;
+        usage(msg.c_str());
+    }
+    return static_cast<int>(v);
+}
+
+// A point is a pointer position inside the window: outside it the console
+// would never see the button.
+void parse_point(char** argv, int& i, int argc, int out[2], const char* what) {
+    if (i + 2 >= argc) usage((std::string(what) + " needs X Y").c_str());
+    out[0] = parse_int(argv[i + 1], 0, qv::kWidth - 1, "X");
+    out[1] = parse_int(argv[i + 2], 1, qv::kHeight, "Y");
+    i += 2;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--level" && i + 1 < argc) o.level = parse_int(argv[++i], 1, 4, "level");
+        else if (a == "--speed" && i + 1 < argc) o.speed = parse_int(argv[++i], 1, 6, "speed");
+        else if (a == "--place") parse_point(argv, i, argc, o.place, "--place"), o.have_place = true;
+        else if (a == "--press") parse_point(argv, i, argc, o.press, "--press"), o.have_press = true;
+        else if (a == "--release") parse_point(argv, i, argc, o.release, "--release"), o.have_release = true;
+        else if (a == "--shot" && i + 1 < argc) o.shot = argv[++i];
+        else usage(("unknown argument: " + a).c_str());
+    }
+    if (!o.have_place || !o.have_press || !o.have_release) usage("--place, --press and --release are required");
+    return o;
+}
+
+// The time step of a speed setting, as the speed choice computes it.
+qv::Single speed_dt(int s) {
+    if (s == 5) return 0.005f;
+    if (s == 6) return 0.002f;
+    return 0.04f - (s - 1) * 0.01f;
+}
+
+int row_of(int y) { return qv::kHeight - y; }
+
+// Each button change waits for the game to be polling, so that the poll sees
+// the button held before it sees it released.
+void queue_gestures(qv::HeadlessHost& host, const Options& o) {
+    host.move(o.place[0], row_of(o.place[1]));
+    host.down(0);
+    host.wait_idle();
+    host.up(0);
+    host.wait_idle();
+    host.move(o.press[0], row_of(o.press[1]));
+    host.down(0);
+    host.wait_idle();
+    host.move(o.release[0], row_of(o.release[1]));
+    host.up(0);
+    // Keeps the queue from running dry while the throw runs unseen below the
+    // window; a throw never waits this long on the virtual clock.
+    host.wait_ms(3600 * 1000);
+}
+
+void print_report(const qv::Game& g, qv::ThrowResult r, const std::vector<std::pair<int, int>>& notes) {
+    std::printf("steps %d\n", qv::steps_run(g));
+    std::printf("result %s\n", r == qv::ThrowResult::Strike ? "strike" : "nostrike");
+    const int n = static_cast<int>(qv::to_index(g.BallsThisFrame));
+    for (int i = 1; i <= n; ++i) {
+        std::printf("ball %d %.9g %.9g %.9g %.9g %d\n", i, double(g.BallX(i)), double(g.BallY(i)),
+                    double(g.BallVX(i)), double(g.BallVY(i)), static_cast<int>(qv::to_index(g.BallState(i))));
+    }
+    for (const auto& [step, note] : notes) std::printf("note %d %d\n", step, note);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    qv::HeadlessHost host;
+    qv::Console con(host);
+    qv::RecordingMidiOut midi(1);
+    qv::Game g(con, midi);
+    std::vector<std::pair<int, int>> notes;
+    // One note per MON: its note-on at full velocity.
+    midi.on_send = [&](std::uint32_t msg) {
+        if (((msg >> 16) & 0xFF) == 127) notes.emplace_back(static_cast<int>(qv::to_index(g.Step)), (msg >> 8) & 0xFF);
+    };
+    try {
+        qv::MOPEN(g);
+        qv::fill_tables(g);
+        qv::set_defaults(g);
+        g.Level = o.level;
+        qv::SETGRD(g, g.Level);
+        g.AnimSpeed = o.speed;
+        g.Dt = speed_dt(o.speed);
+        g.Frame = 1;
+        qv::SETLANE(g);
+        qv::FRESH(g);
+        qv::Single px = o.place[0], py = o.place[1];
+        if (!qv::place_release(g, px, py)) {
+            std::fprintf(stderr, "quorvindelle-throw: the placement ignores a release at %d %d\n", o.place[0],
+                         o.place[1]);
+            return 2;
+        }
+        queue_gestures(host, o);
+        const qv::ThrowResult r = qv::BTHROW(g);
+        print_report(g, r, notes);
+        if (!o.shot.empty() && !qv::write_png(o.shot, con.state().screen.px.data(), qv::kWidth, qv::kHeight)) {
+            std::fprintf(stderr, "quorvindelle-throw: cannot write %s\n", o.shot.c_str());
+            return 1;
+        }
+    } catch (const qv::ProgramEnd&) {
+        std::fprintf(stderr, "quorvindelle-throw: the throw did not finish (the gestures ran out)\n");
+        return 2;
+    }
+    return 0;
+}
