@@ -1,0 +1,50 @@
+#pragma once
+// Shared pieces of the fuzz targets: a console on a headless host, a byte
+// reader, and the invariants every console state must keep.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/cp932.h"
+#include "console/headless_host.h"
+
+namespace qv::fuzz {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    bool empty() const { return p_ == end_; }
+    std::uint8_t next() { return empty() ? 0 : *p_++; }
+    std::string_view take(std::size_t n) {
+        std::size_t room = static_cast<std::size_t>(end_ - p_);
+        if (n > room) n = room;
+        std::string_view s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return s;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+// The text grid never holds half a character: a lead byte's cell is followed
+// by its trail byte's cell on the same row, and a trail cell follows a lead.
+inline void check_grid(const ConsoleState& s) {
+    if (s.col < 0 || s.col >= kCols || s.row < 0 || s.row >= kRows) std::abort();
+    if (s.text_color < 0 || s.text_color > 15) std::abort();
+    for (const auto& row : s.text) {
+        for (int c = 0; c < kCols; ++c) {
+            const Cell& cell = row[static_cast<std::size_t>(c)];
+            if (cell.color > 15 || cell.dbcs > 2) std::abort();
+            if (cell.dbcs == 1 && (c == kCols - 1 || row[static_cast<std::size_t>(c) + 1].dbcs != 2)) std::abort();
+            if (cell.dbcs == 2 && (c == 0 || row[static_cast<std::size_t>(c) - 1].dbcs != 1)) std::abort();
+        }
+    }
+    if (s.mouse_x < 0 || s.mouse_x > kWidth - 1 || s.mouse_y < 0 || s.mouse_y > kHeight) std::abort();
+    if (s.keys.size() > 255) std::abort();
+}
+
+}  // namespace qv::fuzz
