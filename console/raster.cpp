@@ -1,0 +1,235 @@
+#include "console/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+namespace qv::raster {
+namespace {
+
+// World values beyond this are pulled in: every product below stays exact in
+// 64 bits and nothing visible changes.
+constexpr double kFar = 1 << 24;
+// Shapes larger than this many pixels take the row-by-row paths, whose cost
+// depends on the picture, not on the size of the shape.
+constexpr long kWalkLimit = 4096;
+
+struct Box {
+    long c0, r0, c1, r1;  // inclusive, c0 <= c1 and r0 <= r1
+    bool outside() const { return c1 < 0 || c0 >= kPictureW || r1 < 0 || r0 >= kPictureH; }
+    bool inside() const { return c0 >= 0 && c1 < kPictureW && r0 >= 0 && r1 < kPictureH; }
+};
+
+Box box_of(Point a, Point b) {
+    return {std::min(a.col, b.col), std::min(a.row, b.row), std::max(a.col, b.col), std::max(a.row, b.row)};
+}
+
+Damage damage_of(const Box& b, std::uint64_t pixels) {
+    Damage d;
+    d.row0 = static_cast<int>(std::max(b.r0, 0L));
+    d.row1 = static_cast<int>(std::min(b.r1 + 1, static_cast<long>(kPictureH)));
+    d.pixels = pixels;
+    return d;
+}
+
+// Writes pixels known to lie inside the picture.
+struct Writer {
+    std::uint32_t* first;
+    std::uint32_t* second;
+    std::uint32_t colour;
+    std::uint64_t count = 0;
+
+    void put(long x, long y) {
+        std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x);
+        first[i] = colour;
+        second[i] = colour;
+        ++count;
+    }
+    void span(long x0, long x1, long y) {
+        std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
+        std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
+        std::fill_n(first + i, n, colour);
+        std::fill_n(second + i, n, colour);
+        count += n;
+    }
+};
+
+// Writes only the pixels that fall inside the picture.
+struct ClippedWriter : Writer {
+    void put(long x, long y) {
+        if (x >= 0 && x < kPictureW && y >= 0 && y < kPictureH) Writer::put(x, y);
+    }
+    void span(long x0, long x1, long y) {
+        if (y < 0 || y >= kPictureH) return;
+        x0 = std::max(x0, 0L);
+        x1 = std::min(x1, static_cast<long>(kPictureW - 1));
+        if (x0 <= x1) Writer::span(x0, x1, y);
+    }
+};
+
+template <class W>
+void walk_line(Point a, Point b, W& w) {
+    long dx = std::labs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
+    long dy = -std::labs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
+    long err = dx + dy;
+    for (long x = a.col, y = a.row;;) {
+        w.put(x, y);
+        if (x == b.col && y == b.row) return;
+        long e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+    }
+}
+
+// Cuts a long line to the part near the picture (one pixel of margin), so
+// that its cost does not grow with its length. Returns false when no part of
+// it comes near.
+bool clip_line(Point& a, Point& b) {
+    double x0 = double(a.col), y0 = double(a.row), dx = double(b.col - a.col), dy = double(b.row - a.row);
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {  // keeps the part where p * t <= q
+        if (p == 0) return q >= 0;
+        double r = q / p;
+        if (p < 0) t0 = std::max(t0, r); else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!edge(-dx, x0 + 1) || !edge(dx, kPictureW - x0) || !edge(-dy, y0 + 1) || !edge(dy, kPictureH - y0))
+        return false;
+    Point c{std::lround(x0 + t0 * dx), std::lround(y0 + t0 * dy)};
+    Point d{std::lround(x0 + t1 * dx), std::lround(y0 + t1 * dy)};
+    a = c;
+    b = d;
+    return true;
+}
+
+// The midpoint walk of an ellipse inscribed in a pixel box of any size, odd or
+// even, from the middle rows out to the top and bottom tips (after Zingl's
+// rectangle form). The shape gets the four mirrored points of every step; new_row
+// says the walk just reached a new pair of rows, at their widest.
+template <class Shape>
+void walk_ellipse(const Box& box, Shape& shape) {
+    long x0 = box.c0, x1 = box.c1, a = box.c1 - box.c0, b = box.r1 - box.r0, b1 = b & 1;
+    long dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
+    long err = dx + dy + b1 * a * a;
+    long y0 = box.r0 + (b + 1) / 2, y1 = y0 - b1;
+    long a8 = 8 * a * a, b8 = 8 * b * b;
+    bool new_row = true;
+    do {
+        shape.quad(x0, x1, y0, y1, new_row);
+        long e2 = 2 * err;
+        new_row = false;
+        if (e2 <= dy) { ++y0; --y1; err += dy += a8; new_row = true; }
+        if (e2 >= dx || 2 * err > dy) { ++x0; --x1; err += dx += b8; }
+    } while (x0 <= x1);
+    // A very flat ellipse stops early: finish its tips straight up and down.
+    for (; y0 - y1 <= b; ++y0, --y1) shape.quad(x0 - 1, x1 + 1, y0, y1, true);
+}
+
+template <class W>
+struct Outline {
+    W& w;
+    void quad(long x0, long x1, long y0, long y1, bool) {
+        w.put(x1, y0);
+        w.put(x0, y0);
+        w.put(x0, y1);
+        w.put(x1, y1);
+    }
+};
+
+template <class W>
+struct Filled {
+    W& w;
+    void quad(long x0, long x1, long y0, long y1, bool new_row) {
+        if (!new_row) return;  // the first visit of a row is its widest
+        w.span(x0, x1, y0);
+        if (y1 != y0) w.span(x0, x1, y1);
+    }
+};
+
+// Large ellipses, row by row over the rows of the picture only. Each row of
+// the outline runs from its outer edge to one pixel short of the narrower
+// neighbouring row, which keeps it closed and 8-connected.
+void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
+    double cx = (box.c0 + box.c1) / 2.0, cy = (box.r0 + box.r1) / 2.0;
+    double a = (box.c1 - box.c0) / 2.0, b = (box.r1 - box.r0) / 2.0;
+    long sum = box.c0 + box.c1;
+    auto left = [&](long y) {
+        double d = b > 0 ? (double(y) - cy) / b : 0.0;
+        long x = std::lround(cx - a * std::sqrt(std::max(0.0, 1.0 - d * d)));
+        return std::min(x, sum - x);
+    };
+    long y_end = std::min(box.r1, static_cast<long>(kPictureH - 1));
+    for (long y = std::max(box.r0, 0L); y <= y_end; ++y) {
+        long xl = left(y);
+        if (filled) { w.span(xl, sum - xl, y); continue; }
+        long inner = (y == box.r0 || y == box.r1) ? sum / 2 : std::max(left(y - 1), left(y + 1)) - 1;
+        inner = std::clamp(inner, xl, static_cast<long>(std::floor(cx)));
+        w.span(xl, inner, y);
+        w.span(sum - inner, sum - xl, y);
+    }
+}
+
+template <class W>
+void ellipse_with(const Box& box, bool filled, W& w) {
+    if (filled) {
+        Filled<W> shape{w};
+        walk_ellipse(box, shape);
+    } else {
+        Outline<W> shape{w};
+        walk_ellipse(box, shape);
+    }
+}
+
+}  // namespace
+
+bool to_pixel(double x, double y, Point& p) {
+    if (std::isnan(x) || std::isnan(y)) return false;
+    long col = std::lrint(std::nearbyint(std::clamp(x, -kFar, kFar)));
+    long yy = std::lrint(std::nearbyint(std::clamp(y, -kFar, kFar)));
+    p = {col, (kPictureH - 1) - yy};
+    return true;
+}
+
+Damage fill_box(Target t, Point a, Point b, std::uint32_t colour) {
+    Box box = box_of(a, b);
+    if (box.outside()) return {};
+    Box clip{std::max(box.c0, 0L), std::max(box.r0, 0L), std::min(box.c1, long(kPictureW - 1)),
+             std::min(box.r1, long(kPictureH - 1))};
+    Writer w{t.first, t.second, colour};
+    for (long y = clip.r0; y <= clip.r1; ++y) w.span(clip.c0, clip.c1, y);
+    return damage_of(clip, w.count);
+}
+
+Damage draw_line(Target t, Point a, Point b, std::uint32_t colour) {
+    Box box = box_of(a, b);
+    if (box.outside()) return {};
+    if (box.inside()) {
+        Writer w{t.first, t.second, colour};
+        walk_line(a, b, w);
+        return damage_of(box, w.count);
+    }
+    if (box.c1 - box.c0 > kWalkLimit || box.r1 - box.r0 > kWalkLimit) {
+        if (!clip_line(a, b)) return {};
+        box = box_of(a, b);
+    }
+    ClippedWriter w{{t.first, t.second, colour}};
+    walk_line(a, b, w);
+    return w.count ? damage_of(box, w.count) : Damage{};
+}
+
+Damage draw_ellipse(Target t, Point a, Point b, std::uint32_t colour, bool filled) {
+    Box box = box_of(a, b);
+    if (box.outside()) return {};
+    if (box.inside()) {
+        Writer w{t.first, t.second, colour};
+        ellipse_with(box, filled, w);
+        return damage_of(box, w.count);
+    }
+    ClippedWriter w{{t.first, t.second, colour}};
+    if (box.c1 - box.c0 > kWalkLimit || box.r1 - box.r0 > kWalkLimit) rows_ellipse(box, filled, w);
+    else ellipse_with(box, filled, w);
+    return w.count ? damage_of(box, w.count) : Damage{};
+}
+
+}  // namespace qv::raster
