@@ -206,7 +206,6 @@ void LineEditor::redraw() {
         const int row = start_.row + (start_.col + idx) / kCols;
         const int len = std::min(kCols - col, n - idx);
         con_.draw_cells(row, col, col + len);
-        con_.mark_rows(row * kCellH, (row + 1) * kCellH);
         idx += len;
     }
     drawn_cells_ = cells_;
@@ -238,15 +237,8 @@ void LineEditor::hide_caret() {
     caret_shown_ = false;
 }
 
-// Redraws the cell under the caret, with its partner when it holds half of a
-// double-byte character.
-void LineEditor::restore_cell(const Pos& p) {
-    const auto& row = con_.s_.text[static_cast<std::size_t>(p.row)];
-    int c0 = p.col, c1 = p.col + 1;
-    if (row[static_cast<std::size_t>(c0)].dbcs == 2 && c0 > 0) --c0;
-    if (row[static_cast<std::size_t>(p.col)].dbcs == 1 && c1 < kCols) ++c1;
-    con_.draw_cells(p.row, c0, c1);
-    con_.mark_rows(p.row * kCellH, (p.row + 1) * kCellH);
-}
+// Redraws the cell under the caret; the redraw takes in the partner of a
+// double-byte half.
+void LineEditor::restore_cell(const Pos& p) { con_.draw_cells(p.row, p.col, p.col + 1); }
 
 }  // namespace qv

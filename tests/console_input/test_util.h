@@ -1,0 +1,38 @@
+#pragma once
+// A console on a headless host, and small readers of its text grid.
+
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless_host.h"
+
+namespace qv::test {
+
+struct ConsoleFixture {
+    HeadlessHost host;
+    Console con{host};
+
+    // The bytes of text row r, trailing blanks removed.
+    std::string row(int r) const {
+        std::string s;
+        for (const Cell& c : con.state().text[static_cast<std::size_t>(r)]) s.push_back(static_cast<char>(c.ch));
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    int col() const { return con.state().col; }
+    int cur_row() const { return con.state().row; }
+};
+
+// Runs f and returns the status of the ProgramEnd it throws, or -1 when it
+// returns normally.
+inline int end_status(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ProgramEnd& e) {
+        return e.status;
+    }
+    return -1;
+}
+
+}  // namespace qv::test
