@@ -1,3 +1,53 @@
 #pragma once
-// The real window, on SDL2. (Interface to be completed with its implementation.)
+// The real window, on SDL2: one 640x702 window that can be shrunk but never
+// enlarged, its keyboard, text input and mouse turned into console events, the
+// picture uploaded row by row, a real clock and a beep. SDL's own types stay in
+// sdl_host.cpp so that nothing else sees them.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "console/host.h"
+
+namespace qv {
+
+// The window could not be opened (no display, no video driver).
+struct WindowError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The key code a key going down puts into the key buffer, or -1 when that key
+// gives none on key-down. sym is an SDL key code and mod SDL's modifier state.
+// Character keys answer -1 here: they arrive as text, so each is delivered once.
+int key_down_code(int sym, unsigned mod);
+
+class SdlHost : public Host {
+public:
+    // Opens the window, black, at the top-left of the screen with the keyboard
+    // focus. Throws WindowError with SDL's message when it cannot.
+    SdlHost();
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // Takes the window off the screen at once (the program is ending); the
+    // host stays usable for the clock and sleeps.
+    void close_window();
+
+    void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
+    void present(const std::uint32_t* screen, int row0, int row1) override;
+    int refresh_interval_us() const override;
+    void sleep_ms(int ms) override;
+    std::int64_t now_us() override;
+    bool paced() const override { return true; }
+    void sleep_until_us(std::int64_t t) override;
+    LocalTime local_time() override;
+    void beep() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qv

@@ -1,0 +1,355 @@
+#include "console/sdl_host.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <sched.h>
+
+#include "console/cp932.h"
+
+namespace qv {
+namespace {
+
+constexpr int kWindowW = 640;
+constexpr int kWindowH = 702;
+constexpr int kFallbackRefreshUs = 16667;
+
+// The last stretch of a precise sleep is spent yielding, because a timed sleep
+// wakes up to a few tens of microseconds late.
+constexpr std::int64_t kSpinUs = 200;
+
+struct KeyEntry {
+    SDL_Keycode sym;
+    int code;
+};
+
+// Special keys: their code on key-down, whatever the modifiers (except Home,
+// Ctrl+C and the keypad, below).
+constexpr std::array<KeyEntry, 16> kSpecialKeys{{
+    {SDLK_RETURN, 13},   {SDLK_RETURN2, 13},  {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
+    {SDLK_TAB, 9},       {SDLK_ESCAPE, 27},   {SDLK_RIGHT, 28},    {SDLK_LEFT, 29},
+    {SDLK_UP, 30},       {SDLK_DOWN, 31},     {SDLK_CLEAR, 12},    {SDLK_KP_CLEAR, 12},
+    {SDLK_END, 21},      {SDLK_PAGEUP, 19},   {SDLK_PAGEDOWN, 20}, {SDLK_INSERT, 18},
+}};
+
+// The keypad with Num Lock off moves the caret like the keys it is labelled
+// with; with Num Lock on its digits arrive as text instead.
+constexpr std::array<KeyEntry, 11> kKeypadNavigation{{
+    {SDLK_KP_6, 28}, {SDLK_KP_4, 29}, {SDLK_KP_8, 30}, {SDLK_KP_2, 31},
+    {SDLK_KP_7, 11}, {SDLK_KP_1, 21}, {SDLK_KP_9, 19}, {SDLK_KP_3, 20},
+    {SDLK_KP_0, 18}, {SDLK_KP_PERIOD, 4}, {SDLK_KP_5, 12},
+}};
+
+int find_code(const auto& table, int sym) {
+    for (const KeyEntry& k : table)
+        if (k.sym == sym) return k.code;
+    return -1;
+}
+
+std::int64_t monotonic_us() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Sleeps on the monotonic clock until t (microseconds); an interrupted sleep
+// simply sleeps again towards the same deadline.
+void sleep_until_monotonic(std::int64_t t) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(t / 1000000);
+    ts.tv_nsec = static_cast<long>(t % 1000000) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    }
+}
+
+// A short, soft tone: 880 Hz for 120 ms with 5 ms ramps so that it does not click.
+std::vector<std::int16_t> beep_samples(int rate) {
+    const int n = rate * 120 / 1000;
+    const int ramp = rate * 5 / 1000;
+    std::vector<std::int16_t> s(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double env = std::min({1.0, double(i) / ramp, double(n - 1 - i) / ramp});
+        double v = 0.25 * env * std::sin(2.0 * M_PI * 880.0 * i / rate);
+        s[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v * 32767.0));
+    }
+    return s;
+}
+
+}  // namespace
+
+int key_down_code(int sym, unsigned mod) {
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    if (sym == SDLK_c && (mod & KMOD_CTRL) != 0) return 3;
+    if (sym == SDLK_HOME) return shift ? 12 : 11;
+    if (sym == SDLK_DELETE) return 4;
+    if ((mod & KMOD_NUM) == 0) {
+        int code = find_code(kKeypadNavigation, sym);
+        if (code == 11 && shift) return 12;
+        if (code >= 0) return code;
+    }
+    return find_code(kSpecialKeys, sym);
+}
+
+struct SdlHost::Impl {
+    SDL_Window* window = nullptr;
+    int refresh_us = kFallbackRefreshUs;
+    // The surface the last present drew into; a new one (after a resize) gets
+    // the whole picture, since its old contents are gone.
+    SDL_Surface* last_surface = nullptr;
+    int last_w = 0, last_h = 0;
+    // The beep's audio device, opened on the first beep and closed once the
+    // tone has played, so that waiting costs nothing afterwards.
+    bool audio_failed = false;
+    bool audio_init = false;
+    SDL_AudioDeviceID beep_dev = 0;
+    std::vector<std::int16_t> beep;
+    std::int64_t beep_done_us = 0;
+
+    void open_window();
+    void update_refresh();
+    void translate(const SDL_Event& e, std::vector<HostEvent>& out);
+    void window_event(const SDL_WindowEvent& w, std::vector<HostEvent>& out);
+    void mouse_event(HostEvent::Kind kind, int button, int x, int y, std::vector<HostEvent>& out);
+    void text_event(const char* utf8, std::vector<HostEvent>& out);
+    bool open_beep();
+    void close_beep_when_done();
+};
+
+void SdlHost::Impl::open_window() {
+    // An ordinary desktop window: the screensaver may run while a menu waits,
+    // and a click that activates the window still counts as a click.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(SDL_GetError());
+    window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        WindowError err(SDL_GetError());
+        SDL_Quit();
+        throw err;
+    }
+    // The full size is also the largest: the window can be shrunk, never enlarged.
+    SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
+    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+        SDL_FillRect(s, nullptr, 0);
+        SDL_UpdateWindowSurface(window);
+    }
+    SDL_RaiseWindow(window);
+    SDL_StartTextInput();
+    update_refresh();
+}
+
+void SdlHost::Impl::update_refresh() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+        refresh_us = 0;
+        return;
+    }
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        refresh_us = (1000000 + mode.refresh_rate / 2) / mode.refresh_rate;
+    else
+        refresh_us = kFallbackRefreshUs;
+}
+
+void SdlHost::Impl::translate(const SDL_Event& e, std::vector<HostEvent>& out) {
+    switch (e.type) {
+    case SDL_QUIT:
+        out.push_back({HostEvent::Kind::Close});
+        break;
+    case SDL_WINDOWEVENT:
+        window_event(e.window, out);
+        break;
+    case SDL_KEYDOWN:
+        if (int code = key_down_code(e.key.keysym.sym, e.key.keysym.mod); code >= 0)
+            out.push_back({HostEvent::Kind::Key, code});
+        break;
+    case SDL_TEXTINPUT:
+        text_event(e.text.text, out);
+        break;
+    case SDL_MOUSEMOTION:
+        mouse_event(HostEvent::Kind::MouseMove, 0, e.motion.x, e.motion.y, out);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+        if (button < 0) break;
+        auto kind = e.type == SDL_MOUSEBUTTONDOWN ? HostEvent::Kind::ButtonDown : HostEvent::Kind::ButtonUp;
+        mouse_event(kind, button, e.button.x, e.button.y, out);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent>& out) {
+    switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        out.push_back({HostEvent::Kind::Close});
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out.push_back({HostEvent::Kind::Repaint});
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        update_refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+// While a button is held SDL keeps reporting the pointer outside the window,
+// and a shrunk window is smaller than the picture: every point outside the
+// window's client area is passed on as (-1, -1), which the console never takes
+// for a point inside.
+void SdlHost::Impl::mouse_event(HostEvent::Kind kind, int button, int x, int y, std::vector<HostEvent>& out) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (x < 0 || y < 0 || x >= w || y >= h) x = y = -1;
+    HostEvent e{kind};
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    out.push_back(e);
+    if (kind == HostEvent::Kind::ButtonDown && button == 0 && x >= 0 &&
+        (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+}
+
+// Typed and input-method text, one code per CP932 byte; characters the code
+// page lacks are dropped.
+void SdlHost::Impl::text_event(const char* utf8, std::vector<HostEvent>& out) {
+    for (unsigned char b : utf8_to_cp932(utf8)) out.push_back({HostEvent::Kind::Key, b});
+}
+
+bool SdlHost::Impl::open_beep() {
+    if (beep_dev != 0) return true;
+    if (audio_failed) return false;
+    if (!audio_init) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            audio_failed = true;
+            return false;
+        }
+        audio_init = true;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    beep_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (beep_dev == 0) {
+        audio_failed = true;
+        return false;
+    }
+    if (beep.empty()) beep = beep_samples(want.freq);
+    SDL_PauseAudioDevice(beep_dev, 0);
+    return true;
+}
+
+void SdlHost::Impl::close_beep_when_done() {
+    if (beep_dev == 0 || SDL_GetQueuedAudioSize(beep_dev) > 0 || monotonic_us() < beep_done_us) return;
+    SDL_CloseAudioDevice(beep_dev);
+    beep_dev = 0;
+}
+
+SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) { impl_->open_window(); }
+
+SdlHost::~SdlHost() {
+    if (impl_->beep_dev != 0) SDL_CloseAudioDevice(impl_->beep_dev);
+    if (impl_->audio_init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    close_window();
+    SDL_Quit();
+}
+
+void SdlHost::close_window() {
+    if (impl_->window == nullptr) return;
+    SDL_DestroyWindow(impl_->window);
+    impl_->window = nullptr;
+}
+
+void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
+    if (impl_->window == nullptr) return;
+    impl_->close_beep_when_done();
+    const std::size_t before = out.size();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) impl_->translate(e, out);
+    // Nothing for the console yet: block on the window's events, so that a
+    // menu waiting for a key costs no processor time.
+    const std::int64_t deadline = monotonic_us() + static_cast<std::int64_t>(wait_ms) * 1000;
+    while (out.size() == before && wait_ms > 0) {
+        const std::int64_t left_us = deadline - monotonic_us();
+        if (left_us <= 0) break;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>((left_us + 999) / 1000)) == 0) break;
+        impl_->translate(e, out);
+        while (SDL_PollEvent(&e) != 0) impl_->translate(e, out);
+    }
+}
+
+void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
+    if (impl_->window == nullptr) return;
+    SDL_Surface* s = SDL_GetWindowSurface(impl_->window);
+    if (s == nullptr) return;
+    if (s != impl_->last_surface || s->w != impl_->last_w || s->h != impl_->last_h) {
+        row0 = 0;
+        row1 = kWindowH;
+        impl_->last_surface = s;
+        impl_->last_w = s->w;
+        impl_->last_h = s->h;
+    }
+    const int w = std::min(s->w, kWindowW);
+    row0 = std::max(row0, 0);
+    row1 = std::min({row1, s->h, kWindowH});
+    if (w <= 0 || row0 >= row1) return;
+    const std::uint32_t* src = screen + static_cast<std::size_t>(row0) * kWindowW;
+    auto* dst = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row0) * s->pitch;
+    if (s->format->format == SDL_PIXELFORMAT_RGB888) {
+        for (int r = row0; r < row1; ++r, src += kWindowW, dst += s->pitch)
+            std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+    } else {
+        SDL_ConvertPixels(w, row1 - row0, SDL_PIXELFORMAT_RGB888, src, kWindowW * 4, s->format->format, dst,
+                          s->pitch);
+    }
+    SDL_Rect rect{0, row0, w, row1 - row0};
+    SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1);
+}
+
+int SdlHost::refresh_interval_us() const { return impl_->refresh_us; }
+
+void SdlHost::sleep_ms(int ms) {
+    if (ms > 0) sleep_until_monotonic(monotonic_us() + static_cast<std::int64_t>(ms) * 1000);
+}
+
+std::int64_t SdlHost::now_us() { return monotonic_us(); }
+
+void SdlHost::sleep_until_us(std::int64_t t) {
+    if (t - monotonic_us() > kSpinUs) sleep_until_monotonic(t - kSpinUs);
+    while (monotonic_us() < t) sched_yield();
+}
+
+LocalTime SdlHost::local_time() {
+    time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+// One tone at a time: a beep asked for while the last one still sounds is not
+// queued behind it, so a held key against a full buffer does not pile up tones.
+void SdlHost::beep() {
+    if (!impl_->open_beep() || SDL_GetQueuedAudioSize(impl_->beep_dev) > 0) return;
+    const auto bytes = static_cast<Uint32>(impl_->beep.size() * sizeof(std::int16_t));
+    SDL_QueueAudio(impl_->beep_dev, impl_->beep.data(), bytes);
+    impl_->beep_done_us = monotonic_us() + 200000;
+}
+
+}  // namespace qv
