@@ -24,6 +24,7 @@ struct FluidApi {
     void* (*new_settings)();
     void (*delete_settings)(void*);
     int (*settings_setnum)(void*, const char*, double);
+    int (*settings_setint)(void*, const char*, int);
     void* (*new_synth)(void*);
     void (*delete_synth)(void*);
     int (*sfload)(void*, const char*, int);
@@ -45,6 +46,7 @@ bool load_api(void* lib, FluidApi& a) {
            find(lib, "new_fluid_settings", a.new_settings) &&
            find(lib, "delete_fluid_settings", a.delete_settings) &&
            find(lib, "fluid_settings_setnum", a.settings_setnum) &&
+           find(lib, "fluid_settings_setint", a.settings_setint) &&
            find(lib, "new_fluid_synth", a.new_synth) &&
            find(lib, "delete_fluid_synth", a.delete_synth) &&
            find(lib, "fluid_synth_sfload", a.sfload) &&
@@ -116,6 +118,9 @@ bool BuiltinSynth::load_synth() {
     if (!settings_) return false;
     api_->settings_setnum(settings_, "synth.sample-rate", kSampleRate);
     api_->settings_setnum(settings_, "synth.gain", kGain);
+    // Only the presets in use are read into memory: a large soundfont costs
+    // tens of megabytes instead of its full size.
+    api_->settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     void* synth = api_->new_synth(settings_);
     if (!synth) return false;
     for (const std::string& path : soundfont_paths()) {

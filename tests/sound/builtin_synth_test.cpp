@@ -1,0 +1,108 @@
+// The built-in synth end to end: SDL's disk driver writes what the audio
+// callback renders, and the notes must be in the file at their pitch and at
+// the level the gain was set for. No sequencer is offered, so the built-in
+// synth is the output on any machine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "tests/sound/probe_run.h"
+
+namespace {
+
+constexpr double kRate = 44100;
+
+// The file as mono samples in [-1, 1]: 16-bit stereo, as the device was opened.
+std::vector<double> read_mono(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<double> out;
+    std::int16_t lr[2];
+    while (f.read(reinterpret_cast<char*>(lr), sizeof lr)) out.push_back((lr[0] + lr[1]) / 65536.0);
+    return out;
+}
+
+double peak_dbfs(const std::vector<double>& x) {
+    double peak = 0;
+    for (double v : x) peak = std::max(peak, std::abs(v));
+    return 20 * std::log10(peak);
+}
+
+// First sample at or after `from` whose magnitude exceeds `level`, or size().
+std::size_t onset(const std::vector<double>& x, std::size_t from, double level) {
+    for (std::size_t i = from; i < x.size(); ++i) {
+        if (std::abs(x[i]) > level) return i;
+    }
+    return x.size();
+}
+
+// Power at one frequency over a Hann-windowed stretch (Goertzel), in dB.
+double power_db(const std::vector<double>& x, std::size_t from, std::size_t n, double freq) {
+    const double w = 2 * std::numbers::pi * freq / kRate;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < n && from + i < x.size(); ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(n - 1));
+        const double s0 = x[from + i] * hann + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 10 * std::log10(s1 * s1 + s2 * s2 - coeff * s1 * s2 + 1e-30);
+}
+
+double note_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+class BuiltinSynth : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string path = ::testing::TempDir() + "sound_builtin_e2e.raw";
+        std::filesystem::remove(path);
+        result_ = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
+                              {"SDL_AUDIODRIVER", "disk"},
+                              {"SDL_DISKAUDIOFILE", path}},
+                             {"0@100", "7@700", "end@1300"});
+        samples_ = read_mono(path);
+    }
+    static probe::Result result_;
+    static std::vector<double> samples_;
+};
+probe::Result BuiltinSynth::result_;
+std::vector<double> BuiltinSynth::samples_;
+
+TEST_F(BuiltinSynth, PeakLevelIsNearMinus12dBFS) {
+    ASSERT_EQ(result_.status, 0);
+    ASSERT_NE(result_.out.find("devs=1"), std::string::npos) << result_.out;
+    ASSERT_GT(samples_.size(), kRate);
+    const double peak = peak_dbfs(samples_);
+    EXPECT_GT(peak, -15.0);
+    EXPECT_LT(peak, -9.0);
+}
+
+// Each note is strongest at its own fundamental, well above the neighbouring
+// semitones and the other note; the immediate note-off still leaves a blip.
+TEST_F(BuiltinSynth, NotesSoundAtTheirPitch) {
+    const std::size_t n = static_cast<std::size_t>(0.2 * kRate);
+    const std::size_t first = onset(samples_, 0, 0.01);
+    ASSERT_LT(first, samples_.size());
+    // The second note starts 600 ms after the first; the first has died away by then.
+    const std::size_t second = onset(samples_, first + static_cast<std::size_t>(0.45 * kRate), 0.05);
+    ASSERT_LT(second, samples_.size());
+    const struct {
+        std::size_t at;
+        int note, other;
+    } notes[] = {{first, 60, 67}, {second, 67, 60}};
+    for (const auto& c : notes) {
+        SCOPED_TRACE(c.note);
+        const double own = power_db(samples_, c.at, n, note_hz(c.note));
+        EXPECT_GT(own, power_db(samples_, c.at, n, note_hz(c.note - 1)) + 10);
+        EXPECT_GT(own, power_db(samples_, c.at, n, note_hz(c.note + 1)) + 10);
+        EXPECT_GT(own, power_db(samples_, c.at, n, note_hz(c.other)) + 10);
+    }
+    RecordProperty("onset_gap_ms", std::to_string(double(second - first) / kRate * 1000));
+}
+
+}  // namespace
