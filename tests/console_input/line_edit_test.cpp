@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+#include <vector>
+
+#include "console/cp932.h"
+#include "console/line_edit.h"
+#include "tests/console_input/test_util.h"
+
+namespace qv {
+namespace {
+
+using test::ConsoleFixture;
+
+constexpr int kEnter = 13, kBs = 8, kDel = 4, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
+constexpr int kHome = 11, kShiftHome = 12, kClear = 12, kEnd = 21, kIns = 18, kEsc = 27, kTab = 9;
+
+// One step of typing: UTF-8 text or a key code.
+using Stroke = std::variant<std::string, int>;
+
+void type(HeadlessHost& host, const std::vector<Stroke>& strokes) {
+    for (const Stroke& s : strokes) {
+        if (const auto* t = std::get_if<std::string>(&s))
+            host.text(*t);
+        else
+            host.key(std::get<int>(s));
+    }
+}
+
+struct EditCase {
+    const char* name;
+    std::vector<Stroke> strokes;
+    std::string stored;  // UTF-8; CP932 bytes past 12 are cut off by bytes
+};
+
+class LineEditKeysTest : public ::testing::TestWithParam<EditCase>, public ConsoleFixture {};
+
+TEST_P(LineEditKeysTest, StoresTheEditedValue) {
+    const EditCase& c = GetParam();
+    type(host, c.strokes);
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(name, Fixed12(cp932(c.stored)));
+    EXPECT_EQ(host.beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditKeysTest,
+    ::testing::Values(
+        EditCase{"four_letters", {"abcd"}, "abcd"},
+        EditCase{"blanks_around_dropped_inside_kept", {"  john smith  "}, "john smith"},
+        EditCase{"cut_to_12", {"abcdefghijklmnop"}, "abcdefghijkl"}, EditCase{"empty", {}, ""},
+        EditCase{"backspace", {"abc", kBs, "d"}, "abd"}, EditCase{"backspace_at_start", {kBs, "a"}, "a"},
+        EditCase{"delete_at_caret", {"abc", kLeft, kLeft, kDel}, "ac"},
+        EditCase{"delete_at_end", {"abc", kDel}, "abc"}, EditCase{"home_inserts", {"abc", kHome, "x"}, "xabc"},
+        EditCase{"home_delete_end", {"abc", kHome, kDel, kEnd, "d"}, "bcd"},
+        EditCase{"clear", {"abc", kClear, "z"}, "z"}, EditCase{"shift_home_clears", {"abc", kShiftHome}, ""},
+        EditCase{"left_right_bounds", {"ab", kRight, kRight, kHome, kLeft, "x"}, "xab"},
+        EditCase{"overwrite", {"abc", kLeft, kLeft, kIns, "XY"}, "aXY"},
+        EditCase{"overwrite_appends_at_end", {"ab", kIns, "cd"}, "abcd"},
+        EditCase{"insert_toggles_back", {"abc", kHome, kIns, kIns, "x"}, "xabc"},
+        EditCase{"ignored_keys", {"a", kUp, kDown, kEsc, kTab, 3, 19, 20, 1, 127, 0xFF, "b"}, "ab"},
+        EditCase{"double_byte_backspace", {"あい", kBs}, "あ"},
+        EditCase{"double_byte_left", {"あい", kLeft, "x"}, "あxい"},
+        EditCase{"double_byte_delete", {"あい", kHome, kRight, kDel}, "あ"},
+        EditCase{"double_byte_overwritten_whole", {"あい", kHome, kIns, "x"}, "xい"},
+        EditCase{"single_overwritten_by_double", {"ab", kHome, kIns, "あ"}, "あb"},
+        EditCase{"half_width_kana", {"ｱｲ", kLeft, kBs}, "ｲ"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LineEditTest : public ::testing::Test, public ConsoleFixture {};
+
+// A double-byte character across byte 12 keeps only its lead byte.
+TEST_F(LineEditTest, CutByBytesKeepsALeadByte) {
+    host.text("abcdefghijkあ");
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(name.str(), "abcdefghijk\x82");
+}
+
+TEST_F(LineEditTest, ALeadByteWithoutTrailIsDropped) {
+    host.key('a');
+    host.key(0x82);
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(name, Fixed12("a"));
+}
+
+TEST_F(LineEditTest, PromptLineAndCursorAfterEntry) {
+    con.LOCATE(27, 15);
+    host.text("Bob");
+    host.key(kEnter);
+    host.key('z');  // typed ahead: the entry empties the buffer when it ends
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(row(15), std::string(27, ' ') + " Name? Bob");
+    EXPECT_EQ(cur_row(), 16);
+    EXPECT_EQ(col(), 0);
+    EXPECT_TRUE(con.state().keys.empty());
+    EXPECT_FALSE(con.state().caret_visible);
+}
+
+TEST_F(LineEditTest, CommaOrColonAsksAgainOnTheNextRows) {
+    const std::string retry = cp932("もう一度入力してください");
+    for (const char* bad : {"ab,c", "ab:", ",", "x:y"}) {
+        ConsoleFixture f;
+        f.host.text(bad);
+        f.host.key(kEnter);
+        f.host.wait_idle();  // keys typed ahead of the retry would be emptied out
+        f.host.text("ok");
+        f.host.key(kEnter);
+        Fixed12 name;
+        f.con.INPUT(" Name", name);
+        EXPECT_EQ(name, Fixed12("ok")) << bad;
+        EXPECT_EQ(f.row(0), std::string(" Name? ") + bad);
+        EXPECT_EQ(f.row(1), retry);
+        EXPECT_EQ(f.row(2), " Name? ok");
+        EXPECT_EQ(f.cur_row(), 3);
+    }
+}
+
+TEST_F(LineEditTest, LineHolds255BytesAndBeepsBeyond) {
+    host.text(std::string(200, 'a'));
+    host.wait_idle();  // let the editor drain the key buffer
+    host.text(std::string(55, 'b') + "cc");
+    host.key(kBs);
+    host.text("d");
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(host.beeps(), 2);
+    EXPECT_EQ(name, Fixed12("aaaaaaaaaaaa"));
+    // 7 prompt bytes and 255 line bytes: rows 0..2 full, 22 on row 3.
+    EXPECT_EQ(row(3), std::string(7 + 200 + 55 - 240 - 1, 'b') + "d");
+    EXPECT_EQ(cur_row(), 4);
+}
+
+TEST_F(LineEditTest, DoubleByteCharacterSkipsTheLastColumn) {
+    con.LOCATE(72, 0);  // the line starts at column 79
+    host.text("あb");
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(con.state().text[0][79].ch, ' ');
+    EXPECT_EQ(con.state().text[1][0].dbcs, 1);
+    EXPECT_EQ(con.state().text[1][1].dbcs, 2);
+    EXPECT_EQ(row(1), cp932("あb"));
+    EXPECT_EQ(name, Fixed12(cp932("あb")));
+}
+
+TEST_F(LineEditTest, LongLineOnTheLastRowScrollsTheTextArea) {
+    con.LOCATE(0, 38);
+    host.text(std::string(100, 'q'));
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    // The line needed a second row, and the break after it another.
+    EXPECT_EQ(row(36), " Name? " + std::string(73, 'q'));
+    EXPECT_EQ(row(37), std::string(27, 'q'));
+    EXPECT_EQ(row(38), "");
+    EXPECT_EQ(cur_row(), 38);
+}
+
+// Glyphs leave the top and bottom pixel rows of a cell empty, so white there
+// is the caret.
+TEST_F(LineEditTest, CaretIsATwoPixelBarAtTheInsertionPointAndHiddenAfter) {
+    const std::uint32_t white = rgb(255, 255, 255);
+    host.text("ab");
+    host.key(kLeft);
+    bool checked = false;
+    host.wait_idle();
+    host.then([&] {
+        const Image& s = con.state().screen;
+        const int x = 8 * kCellW;  // before the "b"
+        for (int y : {0, 17}) {
+            EXPECT_EQ(s.at(x, y), white);
+            EXPECT_EQ(s.at(x + 1, y), white);
+            EXPECT_EQ(s.at(x + 2, y), 0u);
+        }
+        EXPECT_TRUE(con.state().caret_visible);
+        checked = true;
+    });
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_TRUE(checked);
+    const Image& s = con.state().screen;
+    for (int x : {8 * kCellW, 8 * kCellW + 1, 9 * kCellW}) EXPECT_EQ(s.at(x, 0), 0u);
+}
+
+TEST_F(LineEditTest, ReverseVideoEntryKeepsItsCellsAndDrawsABlackCaret) {
+    con.COLOR(15);
+    con.PRINT(std::string(20, ' '), false);
+    con.LOCATE(0, 0);
+    host.text("abc");
+    host.key(kBs);
+    host.key(kBs);
+    host.wait_idle();
+    host.then([&] { EXPECT_EQ(con.state().screen.at(8 * kCellW, 5), 0u); });
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    // The erased cells are blanks in the entry's colour: the white field stays.
+    EXPECT_EQ(con.state().text[0][8].color, 15);
+    EXPECT_EQ(con.state().screen.at(9 * kCellW + 4, 9), rgb(255, 255, 255));
+    EXPECT_EQ(name, Fixed12("a"));
+}
+
+TEST_F(LineEditTest, CloseDuringEntryEndsTheProgram) {
+    host.text("ab");
+    host.close();
+    Fixed12 name("keep");
+    EXPECT_EQ(test::end_status([&] { con.INPUT(" Name", name); }), 0);
+    EXPECT_EQ(name, Fixed12("keep"));
+}
+
+TEST(LineValueTest, TakesTheValueUpToACommaOrColon) {
+    const struct {
+        const char* line;
+        const char* value;
+        bool rejected;
+    } cases[] = {{"abc", "abc", false},       {"  a b  ", "a b", false}, {"", "", false},
+                 {"   ", "", false},         {"ab,cd", "ab", true},     {"ab:", "ab", true},
+                 {" x , y", "x", true},      {":", "", true}};
+    for (const auto& c : cases) {
+        const LineValue v = take_line_value(c.line);
+        EXPECT_EQ(v.text, c.value) << c.line;
+        EXPECT_EQ(v.rejected, c.rejected) << c.line;
+    }
+}
+
+}  // namespace
+}  // namespace qv
