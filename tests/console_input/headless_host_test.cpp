@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp932.h"
+#include "console/headless_host.h"
+
+namespace qv {
+namespace {
+
+std::vector<HostEvent> poll(HeadlessHost& h, int wait_ms) {
+    std::vector<HostEvent> out;
+    h.poll_events(out, wait_ms);
+    return out;
+}
+
+TEST(HeadlessHostTest, DeliversEventsUpToTheFirstClosedGate) {
+    HeadlessHost h;
+    h.key('a');
+    h.wait_ms(30);
+    h.key('b');
+    EXPECT_EQ(poll(h, 0).size(), 1u);  // 'a'; the wait starts now
+    EXPECT_TRUE(poll(h, 0).empty());   // a busy poll does not move the clock
+    h.sleep_ms(29);
+    EXPECT_TRUE(poll(h, 0).empty());
+    h.sleep_ms(1);
+    const auto got = poll(h, 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 'b');
+}
+
+TEST(HeadlessHostTest, IdlePollsWaitOnTheVirtualClock) {
+    HeadlessHost h;
+    h.wait_ms(25);
+    h.key('x');
+    EXPECT_TRUE(poll(h, 10).empty());
+    EXPECT_TRUE(poll(h, 10).empty());
+    EXPECT_EQ(h.virtual_us(), 20000);
+    EXPECT_EQ(poll(h, 10).size(), 1u);  // became due during the third wait
+    EXPECT_EQ(h.virtual_us(), 30000);
+}
+
+TEST(HeadlessHostTest, IdleGateOpensOnlyAtAnIdlePoll) {
+    HeadlessHost h;
+    h.wait_idle();
+    h.key('k');
+    EXPECT_TRUE(poll(h, 0).empty());
+    EXPECT_EQ(poll(h, 10).size(), 1u);
+    EXPECT_EQ(h.virtual_us(), 0);  // an idle poll that gets an event does not wait
+}
+
+TEST(HeadlessHostTest, CallsRunAtTheirServicingAndMayQueueMore) {
+    HeadlessHost h;
+    int calls = 0;
+    h.then([&] {
+        ++calls;
+        h.key('z');
+    });
+    const auto got = poll(h, 0);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 'z');
+}
+
+TEST(HeadlessHostTest, EmptyQueueClosesAtAnIdlePollOnly) {
+    HeadlessHost h;
+    EXPECT_TRUE(poll(h, 0).empty());
+    const auto got = poll(h, 10);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, HostEvent::Kind::Close);
+}
+
+TEST(HeadlessHostTest, TextBecomesCp932CodesAndClicksCarryThePointer) {
+    HeadlessHost h;
+    h.text("Aあ");
+    h.click(5, 6, 1);
+    const auto got = poll(h, 0);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].code, 'A');
+    EXPECT_EQ(got[1].code, 0x82);
+    EXPECT_EQ(got[2].code, 0xA0);
+    EXPECT_EQ(got[3].kind, HostEvent::Kind::MouseMove);
+    EXPECT_EQ(got[4].kind, HostEvent::Kind::ButtonDown);
+    EXPECT_EQ(got[5].kind, HostEvent::Kind::ButtonUp);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)].x, 5);
+        EXPECT_EQ(got[static_cast<std::size_t>(i)].y, 6);
+    }
+    EXPECT_EQ(got[5].button, 1);
+}
+
+TEST(HeadlessHostTest, LocalTimeRunsWithTheVirtualClock) {
+    HeadlessHost h;
+    h.set_local_time(LocalTime{2024, 2, 28, 23, 59, 30});
+    h.sleep_ms(24 * 3600 * 1000 + 30000);
+    const LocalTime t = h.local_time();
+    EXPECT_EQ(t.year, 2024);
+    EXPECT_EQ(t.month, 3);
+    EXPECT_EQ(t.day, 1);  // a leap year
+    EXPECT_EQ(t.hour, 0);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_EQ(t.second, 0);
+}
+
+TEST(PngTest, WritesAReadablePngAndFailsOnABadPath) {
+    std::vector<std::uint32_t> px(4 * 3, rgb(10, 20, 30));
+    const std::string path = ::testing::TempDir() + "qv_png_test.png";
+    ASSERT_TRUE(write_png(path, px.data(), 4, 3));
+    std::ifstream f(path, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig, 8), "\x89PNG\r\n\x1a\n");
+    std::remove(path.c_str());
+    EXPECT_FALSE(write_png("/nonexistent-dir/x.png", px.data(), 4, 3));
+}
+
+TEST(DumpTextTest, RowsAsUtf8WithoutTrailingBlanks) {
+    ConsoleState s;
+    const std::string a = cp932("あ");
+    s.text[0][0].ch = 'H';
+    s.text[0][1].ch = 'i';
+    s.text[2][3].ch = static_cast<std::uint8_t>(a[0]);
+    s.text[2][4].ch = static_cast<std::uint8_t>(a[1]);
+    const std::string d = dump_text(s);
+    std::string expected = "Hi\n\n   あ\n";
+    for (int r = 3; r < kRows; ++r) expected += "\n";
+    EXPECT_EQ(d, expected);
+}
+
+}  // namespace
+}  // namespace qv
