@@ -77,26 +77,20 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// The time step of a speed setting, as the speed choice computes it.
-qv::Single speed_dt(int s) {
-    if (s == 5) return 0.005f;
-    if (s == 6) return 0.002f;
-    return 0.04f - (s - 1) * 0.01f;
-}
-
 int row_of(int y) { return qv::kHeight - y; }
 
-// Each button change waits for the game to be polling, so that the poll sees
-// the button held before it sees it released.
+// Each button change waits for a servicing of its own: a gate on the virtual
+// clock, which only a polling wait advances. The poll therefore sees the
+// button held before it sees it released.
 void queue_gestures(qv::HeadlessHost& host, const Options& o) {
     host.move(o.place[0], row_of(o.place[1]));
     host.down(0);
-    host.wait_idle();
+    host.wait_ms(1);
     host.up(0);
-    host.wait_idle();
+    host.wait_ms(1);
     host.move(o.press[0], row_of(o.press[1]));
     host.down(0);
-    host.wait_idle();
+    host.wait_ms(1);
     host.move(o.release[0], row_of(o.release[1]));
     host.up(0);
     // Keeps the queue from running dry while the throw runs unseen below the
@@ -135,7 +129,7 @@ int main(int argc, char** argv) {
         g.Level = o.level;
         qv::SETGRD(g, g.Level);
         g.AnimSpeed = o.speed;
-        g.Dt = speed_dt(o.speed);
+        g.Dt = qv::dt_of_speed(g.AnimSpeed);
         g.Frame = 1;
         qv::SETLANE(g);
         qv::FRESH(g);

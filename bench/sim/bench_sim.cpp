@@ -1,0 +1,104 @@
+// The cost of one simulation step with eleven balls moving, drawing included,
+// and of a whole throw, on the headless console (unpaced).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "console/console.h"
+#include "console/headless_host.h"
+#include "game/flow.h"
+#include "game/game.h"
+#include "game/lane.h"
+#include "game/sim.h"
+#include "present/midi_out.h"
+#include "present/playfield.h"
+
+namespace {
+
+struct Setup {
+    Setup() : con(host), midi(1), g(con, midi) {
+        qv::fill_tables(g);
+        qv::set_defaults(g);
+        g.MidiOk = 1;
+        g.Frame = 1;
+        qv::SETGRD(g, g.Level);
+        qv::SETLANE(g);
+        qv::FRESH(g);
+    }
+    qv::HeadlessHost host;
+    qv::Console con;
+    qv::RecordingMidiOut midi;
+    qv::Game g;
+};
+
+// Eleven balls spread over the lane, all moving sideways and upwards so that
+// they stay in sight and apart for the whole measurement: every step draws 22
+// outlines and tests all 55 pairs.
+void spread_moving(qv::Game& g) {
+    for (int k = 1; k <= 11; ++k) {
+        g.BallX(k) = 120 + 33 * (k - 1);
+        g.BallY(k) = 200 + 37 * (k % 4);
+        g.BallVX(k) = (k % 2 ? 0.5 : -0.5);
+        g.BallVY(k) = 0;
+        g.BallState(k) = 1;
+    }
+}
+
+void BM_StepElevenMoving(benchmark::State& state) {
+    Setup s;
+    s.g.Dt = 0.002f;
+    int n = 0;
+    spread_moving(s.g);
+    for (auto _ : state) {
+        s.con.TICK();
+        qv::BSTEP(s.g);
+        s.con.pace_step(qv::StepPeriod);
+        if (++n == 1000) {
+            state.PauseTiming();
+            spread_moving(s.g);
+            n = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel("us per step");
+}
+BENCHMARK(BM_StepElevenMoving)->Unit(benchmark::kMicrosecond);
+
+// Every ball gone: the step costs the fixed work per gone ball.
+void BM_StepElevenGone(benchmark::State& state) {
+    Setup s;
+    for (int k = 1; k <= 11; ++k) s.g.BallState(k) = -1;
+    for (auto _ : state) benchmark::DoNotOptimize(qv::BSTEP(s.g));
+}
+BENCHMARK(BM_StepElevenGone)->Unit(benchmark::kMicrosecond);
+
+// A whole throw into the rack at the default speed, placement and drag included.
+void BM_WholeThrow(benchmark::State& state) {
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<Setup>();
+        s->host.move(290, 702 - 685);
+        s->host.down(0);
+        s->host.wait_idle();
+        s->host.up(0);
+        s->host.wait_idle();
+        s->host.move(300, 702 - 400);
+        s->host.down(0);
+        s->host.wait_idle();
+        s->host.move(310, 702 - 200);
+        s->host.up(0);
+        s->host.wait_ms(3600 * 1000);
+        state.ResumeTiming();
+        qv::BTHROW(s->g);
+        steps = qv::steps_run(s->g);
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+}
+BENCHMARK(BM_WholeThrow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
