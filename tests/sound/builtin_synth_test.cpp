@@ -75,7 +75,7 @@ std::vector<double> BuiltinSynth::samples_;
 
 TEST_F(BuiltinSynth, PeakLevelIsNearMinus12dBFS) {
     ASSERT_EQ(result_.status, 0);
-    ASSERT_NE(result_.out.find("devs=1"), std::string::npos) << result_.out;
+    ASSERT_NE(result_.out.find("MidiOk=1"), std::string::npos) << result_.out;
     ASSERT_GT(samples_.size(), kRate);
     const double peak = peak_dbfs(samples_);
     EXPECT_GT(peak, -15.0);

@@ -1,8 +1,9 @@
 // Drives the Linux MIDI output the way the game does, for the output tests:
 //   midi_probe [--measure] [NOTE@MS]... [end@MS]
-// asks for the device count, opens the default output when there is one, and
-// sends each note's pair of messages MS milliseconds after the open, then waits
-// until end@MS. With --measure it also prints the cost of choosing the output.
+// runs MOPEN on a headless console and prints MidiOk and the first text row;
+// with an output it plays MON(NOTE) MS milliseconds after the open, then waits
+// until end@MS. With --measure it also prints the cost of choosing the output
+// and, under SDL's disk driver, how much audio was written at each send.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "console/console.h"
+#include "console/headless_host.h"
+#include "game/game.h"
 #include "present/midi_linux.h"
+#include "present/sound.h"
 
 namespace {
 
@@ -48,14 +53,16 @@ int main(int argc, char** argv) {
     const bool measure = argc > 1 && std::strcmp(argv[1], "--measure") == 0;
     const long rss_before = resident_kb();
     const auto t_choose = Clock::now();
+    qv::HeadlessHost host;
+    qv::Console con(host);
     auto out = qv::make_linux_midi_out();
-    const unsigned devs = out->num_devs();
+    qv::Game g(con, *out);
+    qv::MOPEN(g);
     const double choose_ms = ms_since(t_choose);
-    std::printf("devs=%u\n", devs);
+    const std::string text = qv::dump_text(con.state());
+    std::printf("MidiOk=%d\ntext=%s\n", static_cast<int>(g.MidiOk), text.substr(0, text.find('\n')).c_str());
     if (measure) std::printf("choose_ms=%.1f rss_added_kb=%ld\n", choose_ms, resident_kb() - rss_before);
-    if (devs == 0) return 0;
-    std::int32_t handle = 0;
-    out->open(&handle);
+    if (g.MidiOk != 1) return 0;
     const auto t0 = Clock::now();
     for (int i = measure ? 2 : 1; i < argc; ++i) {
         const char* at = std::strchr(argv[i], '@');
@@ -64,8 +71,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "end", 3) == 0) break;
         const auto n = static_cast<std::int16_t>(std::strtol(argv[i], nullptr, 10));
         const long frames_before = measure ? disk_frames() : -1;
-        out->short_msg(handle, static_cast<std::uint32_t>(8338576 + 256 * std::int32_t{n}));
-        out->short_msg(handle, static_cast<std::uint32_t>(15504 + 256 * std::int32_t{n}));
+        qv::MON(g, n);
         std::printf("sent %d at %.1f", n, ms_since(t0));
         if (measure) std::printf(" disk_frames=%ld", frames_before);
         std::printf("\n");

@@ -55,7 +55,8 @@ TEST_P(OutputChoice, PicksTheBestOutput) {
     const Case& c = GetParam();
     const probe::Result r = run_case();
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("devs=" + std::to_string(c.devs) + "\n"), std::string::npos) << r.out;
+    const std::string expected = c.devs ? "MidiOk=1\ntext=\n" : "MidiOk=-1\ntext=midi---no\n";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
     const auto lines = probe::lines_of(log);
     const auto connects = std::count_if(lines.begin(), lines.end(),
                                         [](const std::string& l) { return l.rfind("connect", 0) == 0; });
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The notes go out as the game's messages say: note-on 60 at velocity 127,
-// then note-on 60 at velocity 0, direct, to the game port's subscribers.
+// then note-on 60 at velocity 0, direct, to the game port's subscribers. A note
+// beyond 127 is no MIDI message and is not sent at all.
 TEST(SequencerEvents, EachMessageIsOneDirectNoteEvent) {
     const std::string log = ::testing::TempDir() + "sound_seq_events.log";
     std::filesystem::remove(log);
@@ -93,7 +95,7 @@ TEST(SequencerEvents, EachMessageIsOneDirectNoteEvent) {
                                         {"SDL_AUDIODRIVER", "none"},
                                         {"FAKE_SEQ_LOG", log},
                                         {"FAKE_SEQ_PORTS", join({kSystem, kSynth})}},
-                                       {"0@0", "7@0"});
+                                       {"0@0", "7@0", "68@0"});
     ASSERT_EQ(r.status, 0);
     std::vector<std::string> events;
     for (const auto& l : probe::lines_of(log)) {
@@ -115,7 +117,7 @@ TEST(MissingLibraries, CountAsNoDevice) {
                                         {"FAKE_SEQ_PORTS", join({kSynth, kHardware})}},
                                        {"0@0"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "devs=0\n");
+    EXPECT_EQ(r.out, "MidiOk=-1\ntext=midi---no\n");
 }
 
 }  // namespace
