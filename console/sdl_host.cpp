@@ -124,6 +124,10 @@ void SdlHost::Impl::open_window() {
     // and a click that activates the window still counts as a click.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The picture goes to the window through SDL's plain framebuffer (shared
+    // memory on X11): exact pixels, no GPU round trip, and the window is not
+    // re-created behind our back, which would drop its size limit.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(SDL_GetError());
     window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
@@ -131,12 +135,12 @@ void SdlHost::Impl::open_window() {
         SDL_Quit();
         throw err;
     }
-    // The full size is also the largest: the window can be shrunk, never enlarged.
-    SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
     if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
         SDL_FillRect(s, nullptr, 0);
         SDL_UpdateWindowSurface(window);
     }
+    // The full size is also the largest: the window can be shrunk, never enlarged.
+    SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     update_refresh();

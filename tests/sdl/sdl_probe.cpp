@@ -1,0 +1,59 @@
+// Opens the real window with the console on it and reports what reaches the
+// console: every code that enters the key buffer ("key N"), and the mouse state
+// whenever it changes ("mouse X Y LEFT RIGHT", as MOUSEPOS and MOUSEBTN read
+// it). "ready" once the window is up; "end N" when the program ends. The
+// window test drives it with xdotool.
+
+#include <cstdio>
+#include <exception>
+
+#include "console/console.h"
+#include "console/sdl_host.h"
+
+namespace {
+
+void report_keys(qv::Console& con) {
+    qv::KeyBuffer& keys = con.state().keys;
+    while (!keys.empty()) {
+        std::printf("key %d\n", keys.ring[keys.read]);
+        ++keys.read;
+    }
+}
+
+void report_mouse(qv::Console& con, int (&last)[4]) {
+    int now[4] = {con.MOUSEPOS(0), con.MOUSEPOS(1), con.MOUSEBTN(0), con.MOUSEBTN(1)};
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) changed |= now[i] != last[i];
+    if (!changed) return;
+    std::printf("mouse %d %d %d %d\n", now[0], now[1], now[2], now[3]);
+    for (int i = 0; i < 4; ++i) last[i] = now[i];
+}
+
+}  // namespace
+
+int main() {
+    try {
+        qv::SdlHost host;
+        qv::Console con(host);
+        con.LOCATE(0, 0);
+        con.PRINT("probe");
+        int last[4] = {0, 0, 0, 0};
+        std::printf("ready\n");
+        std::fflush(stdout);
+        try {
+            for (;;) {
+                con.TICK();
+                report_keys(con);
+                report_mouse(con, last);
+                std::fflush(stdout);
+            }
+        } catch (const qv::ProgramEnd& end) {
+            host.close_window();
+            std::printf("end %d\n", end.status);
+            return end.status;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sdl_probe: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,209 @@
+#!/bin/bash
+# The real window on its own Xvfb display, driven with xdotool:
+#   - the probe (the console on the SDL host, reporting its key buffer and mouse
+#     state): title, position, size and size limit of the window; keys, typed
+#     and input-method text, moves and clicks reach the console with the right
+#     codes and coordinates; a close request ends it with status 0 in a second;
+#   - the game (when built): the title screen's closing pause on screen equals
+#     the headless frame of the same moment pixel for pixel, a close request
+#     ends it with status 0 in a second, and without a display it says so.
+# Usage: window_test.sh WORKDIR PROBE X_CLOSE [TITLE_FRAME GAME]
+# Exit status 77 (skipped) only when Xvfb cannot start.
+set -u
+
+work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-}
+mkdir -p "$work"
+rm -f "$work"/*
+
+xvfb_pid="" app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
+wait_for() {
+    local cond=$1 tenths
+    tenths=$(awk "BEGIN { print int($2 * 10) }")
+    for ((i = 0; i < tenths; i++)); do
+        eval "$cond" && return 0
+        sleep 0.1
+    done
+    eval "$cond"
+}
+
+start_xvfb() {
+    command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for '[ -s "$work/display" ]' 10 || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+    echo "Xvfb on $DISPLAY"
+}
+
+for tool in xdotool xwininfo xprop xwd compare convert; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
+unset WAYLAND_DISPLAY
+
+window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
+
+# Starts $@ with output in $work/app.out and waits for its window.
+start_app() {
+    "$@" >"$work/app.out" 2>"$work/app.err" &
+    app_pid=$!
+    wait_for '[ -n "$(window_id)" ]' 10 || fail "no window named Quorvindelle/S: $(cat "$work/app.err")"
+    wid=$(window_id)
+}
+
+check_window() {
+    local info hints
+    info=$(xwininfo -id "$wid")
+    for want in "Absolute upper-left X:  0" "Absolute upper-left Y:  0" "Width: 640" "Height: 702"; do
+        grep -q "$want" <<<"$info" || fail "window geometry: want '$want' in: $info"
+    done
+    xprop -id "$wid" WM_NAME | grep -q '"Quorvindelle/S"' || fail "title: $(xprop -id "$wid" WM_NAME)"
+    hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+    grep -q "maximum size: 640 by 702" <<<"$hints" || fail "no maximum size of 640x702: $hints"
+    echo "ok: window $wid at (0, 0), client 640x702, title Quorvindelle/S, never larger"
+}
+
+# The codes reported so far, one line, blank-separated.
+codes() { awk '$1 == "key" { printf "%s ", $2 }' "$work/app.out"; }
+last_mouse() { awk '$1 == "mouse" { m = $2 " " $3 " " $4 " " $5 } END { print m }' "$work/app.out"; }
+
+expect_codes() {
+    local want="$1 " what=$2
+    wait_for '[ "$(codes)" = "$want" ]' 5 || fail "$what: key buffer got '$(codes)', want '$want'"
+    echo "ok: $what"
+}
+expect_mouse() {
+    local want=$1 what=$2
+    wait_for '[ "$(last_mouse)" = "$want" ]' 5 || fail "$what: mouse state '$(last_mouse)', want '$want'"
+    echo "ok: $what -> $want"
+}
+
+# Ends the running program with a close request and checks status 0 within a second.
+close_and_check() {
+    local t0 t1 status
+    t0=$(date +%s%N)
+    "$xclose" "$wid" || fail "cannot send the close request"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 2
+    t1=$(date +%s%N)
+    kill -0 "$app_pid" 2>/dev/null && fail "$1 still runs after a close request"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$1 ended with status $status: $(cat "$work/app.err")"
+    local ms=$(((t1 - t0) / 1000000))
+    [ "$ms" -le 1000 ] || fail "$1 took $ms ms to end after the close request"
+    echo "ok: $1 closed, status 0, in about $ms ms"
+}
+
+probe_test() {
+    start_app "$probe"
+    wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
+    check_window
+
+    xdotool mousemove 100 200
+    expect_mouse "100 502 0 0" "move to pixel (100, 200)"
+    xdotool mousedown 1
+    expect_mouse "100 502 -1 0" "left button down"
+    xdotool mouseup 1
+    expect_mouse "100 502 0 0" "left button up"
+    xdotool mousemove 639 0 mousedown 3
+    expect_mouse "639 702 0 -1" "right button down on the top-right pixel"
+    xdotool mouseup 3 mousemove 0 701
+    expect_mouse "0 1 0 0" "right button up, bottom-left pixel"
+
+    # Pressed inside, released outside: the button stays held and the position
+    # keeps its last value inside.
+    xdotool mousemove 300 300 mousedown 1
+    expect_mouse "300 402 -1 0" "press inside"
+    xdotool mousemove 900 300 mousemove 900 750 mouseup 1
+    xdotool key q
+    expect_codes "113" "a key after the release outside"
+    [ "$(last_mouse)" = "300 402 -1 0" ] || fail "release outside was seen: mouse '$(last_mouse)'"
+    echo "ok: a release outside the window is not seen"
+    xdotool mousemove 310 300 click 1
+    expect_mouse "310 402 0 0" "a click inside releases it"
+
+    xdotool key --delay 30 Return Right Left Up Down Home shift+Home End Prior Next Insert Delete \
+        BackSpace Tab Escape ctrl+c F1 Shift_L Control_L KP_Enter
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13" "special keys"
+    xdotool type --delay 30 'aZ 1,:~'
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 97 90 32 49 44 58 126" "typed text"
+    # Half-width kana, the long vowel mark, the ideographic space, an emoji the
+    # code page lacks (dropped) and a kanji, as UTF-8 text input.
+    xdotool type --delay 60 'ｱー　x😀y終'
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 97 90 32 49 44 58 126 177 129 91 129 64 120 121 143 73" \
+        "UTF-8 text as CP932 bytes"
+
+    close_and_check "the probe"
+    grep -q "end 0" "$work/app.out" || fail "probe did not report its end"
+}
+
+# The frames of the screen while the title runs, every 0.1 s.
+capture_title() {
+    local n=0
+    while kill -0 "$app_pid" 2>/dev/null && [ "$n" -lt 90 ]; do
+        xwd -root -silent >"$work/cap$(printf %02d $n).xwd" 2>/dev/null
+        n=$((n + 1))
+        sleep 0.1
+    done
+}
+
+title_matches() {
+    local f ae
+    for f in "$work"/cap*.xwd; do
+        convert "xwd:$f" -crop 640x702+0+0 +repage "$work/shot.png" 2>/dev/null || continue
+        ae=$(compare -metric AE "$work/shot.png" "$work/title_expected.png" null: 2>&1)
+        if [ "$ae" = "0" ]; then
+            cp "$work/shot.png" "$work/title_window.png"
+            echo "ok: $(basename "$f") equals the headless title frame pixel for pixel"
+            return 0
+        fi
+    done
+    return 1
+}
+
+game_test() {
+    "$title_frame" "$work/title_expected.png" || fail "no headless title frame"
+    start_app "$game"
+    check_window
+    capture_title &
+    local cap_pid=$!
+    # The closing pause ends about 4 s after the start; the capture runs 9 s at most.
+    sleep 6
+    kill "$cap_pid" 2>/dev/null
+    wait "$cap_pid" 2>/dev/null
+    title_matches || fail "no screenshot equals the headless title frame (see $work)"
+    rm -f "$work"/cap*.xwd
+    close_and_check "the game at the main menu"
+}
+
+no_display_test() {
+    local status
+    env -u DISPLAY SDL_VIDEODRIVER=x11 "$game" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "without a display the game ended with status $status"
+    [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: ' "$work/nodisplay.err" ||
+        fail "without a display: $(cat "$work/nodisplay.err")"
+    echo "ok: without a display: $(cat "$work/nodisplay.err")"
+}
+
+start_xvfb
+probe_test
+if [ -n "$game" ]; then
+    game_test
+    no_display_test
+fi
+echo "all window checks passed"
