@@ -87,7 +87,15 @@ void HeadlessHost::then(std::function<void()> f) {
     queue_.push_back(std::move(it));
 }
 
-void HeadlessHost::set_local_time(const LocalTime& t) { base_ = t; }
+void HeadlessHost::set_local_time(const LocalTime& t) {
+    base_ = t;
+    base_at_us_ = 0;
+}
+
+void HeadlessHost::set_local_time_now(const LocalTime& t) {
+    base_ = t;
+    base_at_us_ = now_;
+}
 
 // Delivers queue items up to the first gate that stays shut. Returns whether
 // any event was delivered.
@@ -119,16 +127,31 @@ void HeadlessHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     ++services_;
     const bool idle = wait_ms > 0;
     if (idle) ++idle_services_;
-    if (deliver(out, idle) || !idle) return;
+    if (deliver(out, idle)) return;
+    if (!idle) {
+        if (drained_past_limit()) push_close(out);
+        return;
+    }
     // An idle poll that found nothing waits as a real window would, on the
     // virtual clock, and takes what became due meanwhile.
     now_ += static_cast<std::int64_t>(wait_ms) * 1000;
     if (deliver(out, idle)) return;
-    if (queue_.empty()) {
-        HostEvent e;
-        e.kind = HostEvent::Kind::Close;
-        out.push_back(e);
+    if (queue_.empty()) push_close(out);
+}
+
+void HeadlessHost::push_close(std::vector<HostEvent>& out) {
+    HostEvent e;
+    e.kind = HostEvent::Kind::Close;
+    out.push_back(e);
+}
+
+bool HeadlessHost::drained_past_limit() {
+    if (!queue_.empty()) {
+        drained_at_us_ = -1;
+        return false;
     }
+    if (drained_at_us_ < 0) drained_at_us_ = now_;
+    return drain_limit_us_ >= 0 && now_ - drained_at_us_ >= drain_limit_us_;
 }
 
 void HeadlessHost::present(const std::uint32_t* screen, int row0, int row1) {
@@ -146,7 +169,7 @@ LocalTime HeadlessHost::local_time() {
     tm.tm_hour = base_.hour;
     tm.tm_min = base_.minute;
     tm.tm_sec = base_.second;
-    std::time_t t = timegm(&tm) + static_cast<std::time_t>(now_ / 1000000);
+    std::time_t t = timegm(&tm) + static_cast<std::time_t>((now_ - base_at_us_) / 1000000);
     std::tm out{};
     gmtime_r(&t, &out);
     return LocalTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};

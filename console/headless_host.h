@@ -46,6 +46,13 @@ public:
 
     // The local clock at virtual time 0; it advances with the virtual clock.
     void set_local_time(const LocalTime& t);
+    // The local clock reads t now; it advances with the virtual clock.
+    void set_local_time_now(const LocalTime& t);
+
+    // A program that never waits for input would never see the closing poll:
+    // with a limit set, once the queue is empty and the virtual clock has run
+    // limit_ms further, any poll reports a close. Negative: no limit.
+    void set_drain_limit_ms(std::int64_t limit_ms) { drain_limit_us_ = limit_ms < 0 ? -1 : limit_ms * 1000; }
 
     // Observations.
     std::int64_t virtual_us() const { return now_; }
@@ -79,6 +86,9 @@ private:
     std::deque<Item> queue_;
     std::int64_t now_ = 0;
     LocalTime base_{};
+    std::int64_t base_at_us_ = 0;
+    std::int64_t drain_limit_us_ = -1;
+    std::int64_t drained_at_us_ = -1;  // when the queue was last seen empty
     int beeps_ = 0, services_ = 0, idle_services_ = 0;
     int mouse_col_ = 0, mouse_row_ = 0;
     const std::uint32_t* screen_ = nullptr;
@@ -86,6 +96,8 @@ private:
     std::pair<int, int> last_rows_{0, 0};
 
     bool deliver(std::vector<HostEvent>& out, bool idle);
+    static void push_close(std::vector<HostEvent>& out);
+    bool drained_past_limit();
 };
 
 // Writes a 640x702 screen image (0x00RRGGBB, rows from the top) as a PNG.

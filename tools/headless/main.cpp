@@ -1,0 +1,105 @@
+// quorvindelle-headless: the real program on the headless console, fed by an
+// input script, on a virtual clock. Exits with the program's own status; a bad
+// command line or script exits with 2.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless_host.h"
+#include "game/flow.h"
+#include "game/game.h"
+#include "present/midi_out.h"
+#include "tools/headless/script.h"
+
+namespace {
+
+constexpr int kBadUsage = 2;
+
+struct Options {
+    bool midi = true;
+    long limit_ms = 600000;
+    const char* script = nullptr;
+};
+
+int usage(const char* why) {
+    if (why) std::fprintf(stderr, "quorvindelle-headless: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: quorvindelle-headless [--no-midi] [--limit MS] SCRIPT\n"
+                 "  --no-midi   run with no MIDI output device\n"
+                 "  --limit MS  after the script's last command, close the window once\n"
+                 "              MS virtual milliseconds pass without the program waiting\n"
+                 "              for input (default 600000; -1 waits for ever)\n"
+                 "  SCRIPT      the input script, or - for standard input\n");
+    return kBadUsage;
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-midi") == 0) {
+            o.midi = false;
+        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            o.limit_ms = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || end == argv[i]) return false;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return false;
+        } else if (!o.script) {
+            o.script = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return o.script != nullptr;
+}
+
+// Reads the whole script into the host's queue before the program starts.
+bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& con) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (std::strcmp(path, "-") != 0) {
+        file.open(path);
+        if (!file) {
+            std::fprintf(stderr, "quorvindelle-headless: cannot read %s\n", path);
+            return false;
+        }
+        in = &file;
+    }
+    std::string line;
+    bool started = false;
+    for (int n = 1; std::getline(*in, line); ++n) {
+        try {
+            qv::script::queue_line(line, host, con, started);
+        } catch (const qv::script::BadLine& e) {
+            std::fprintf(stderr, "%s:%d: %s\n", path, n, e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parse_options(argc, argv, opt)) return usage("bad arguments");
+    auto host = std::make_unique<qv::HeadlessHost>();
+    auto con = std::make_unique<qv::Console>(*host);
+    if (!load_script(opt.script, *host, *con)) return kBadUsage;
+    host->set_drain_limit_ms(opt.limit_ms);
+    qv::RecordingMidiOut midi(opt.midi ? 1 : 0);
+    auto game = std::make_unique<qv::Game>(*con, midi);
+    try {
+        qv::start_up(*game);
+    } catch (const qv::ProgramEnd& e) {
+        return e.status;
+    } catch (const qv::script::OutputFailed& e) {
+        std::fprintf(stderr, "quorvindelle-headless: %s\n", e.what());
+        return kBadUsage;
+    }
+}

@@ -1,0 +1,184 @@
+#include "tools/headless/script.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::script {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, int>, 17> kKeys = {{
+    {"Enter", 13}, {"Esc", 27}, {"Tab", 9}, {"Backspace", 8}, {"Delete", 4}, {"Insert", 18},
+    {"Home", 11}, {"ShiftHome", 12}, {"End", 21}, {"PageUp", 19}, {"PageDown", 20}, {"Up", 30},
+    {"Down", 31}, {"Left", 29}, {"Right", 28}, {"Clear", 12}, {"CtrlC", 3},
+}};
+
+std::vector<std::string_view> split(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t j = line.find_first_of(" \t", i);
+        const std::size_t end = j == std::string_view::npos ? line.size() : j;
+        if (end > i) words.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return words;
+}
+
+[[noreturn]] void bad(const std::string& why) { throw BadLine(why); }
+
+int number(std::string_view w, long lo, long hi, std::string_view what) {
+    long v = 0;
+    const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || v < lo || v > hi)
+        bad(std::string(what) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+            ", not \"" + std::string(w) + "\"");
+    return static_cast<int>(v);
+}
+
+void need(const std::vector<std::string_view>& w, std::size_t lo, std::size_t hi, const char* form) {
+    if (w.size() < lo || w.size() > hi) bad(std::string("usage: ") + form);
+}
+
+int button(std::string_view w) {
+    if (w == "left") return 0;
+    if (w == "right") return 1;
+    bad("button must be left or right, not \"" + std::string(w) + "\"");
+}
+
+// A key word: a name from the table or a code 0..255.
+int key_word(std::string_view w) {
+    const int code = key_code(w);
+    if (code >= 0) return code;
+    if (!w.empty() && w[0] >= '0' && w[0] <= '9') return number(w, 0, 255, "a key code");
+    bad("unknown command or key \"" + std::string(w) + "\"");
+}
+
+// "YYYY-MM-DD HH:MM:SS"
+LocalTime parse_clock(std::string_view date, std::string_view time) {
+    auto field = [](std::string_view s, std::size_t at, std::size_t n, long lo, long hi) {
+        if (s.size() < at + n) bad("clock wants YYYY-MM-DD HH:MM:SS");
+        return number(s.substr(at, n), lo, hi, "a clock field");
+    };
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || time.size() != 8 || time[2] != ':' ||
+        time[5] != ':')
+        bad("clock wants YYYY-MM-DD HH:MM:SS");
+    return LocalTime{field(date, 0, 4, 1970, 9999), field(date, 5, 2, 1, 12), field(date, 8, 2, 1, 31),
+                     field(time, 0, 2, 0, 23),      field(time, 3, 2, 0, 59), field(time, 6, 2, 0, 59)};
+}
+
+void write_text_file(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    f.flush();
+    if (!f) throw OutputFailed("cannot write " + path);
+}
+
+// Commands that act on the picture or the clock run at a servicing, in queue order.
+bool queue_output(const std::vector<std::string_view>& w, HeadlessHost& host, const Console& con, bool& started) {
+    const std::string_view cmd = w[0];
+    if (cmd == "shot" || cmd == "textdump") {
+        need(w, 2, 2, cmd == "shot" ? "shot FILE.png" : "textdump FILE");
+        const std::string path(w[1]);
+        if (cmd == "shot")
+            host.then([&con, path] {
+                if (!write_png(path, con.state().screen.px.data(), kWidth, kHeight))
+                    throw OutputFailed("cannot write " + path);
+            });
+        else
+            host.then([&con, path] { write_text_file(path, dump_text(con.state())); });
+        return true;
+    }
+    if (cmd == "clock") {
+        need(w, 3, 3, "clock YYYY-MM-DD HH:MM:SS");
+        const LocalTime t = parse_clock(w[1], w[2]);
+        if (!started)
+            host.set_local_time(t);
+        else
+            host.then([&host, t] { host.set_local_time_now(t); });
+        return true;
+    }
+    return false;
+}
+
+bool queue_mouse(const std::vector<std::string_view>& w, HeadlessHost& host) {
+    const std::string_view cmd = w[0];
+    // The window is 640 x 702; a pointer may lie a little outside it.
+    constexpr long kLo = -10000, kHi = 10000;
+    if (cmd == "move") {
+        need(w, 3, 3, "move COL ROW");
+        host.move(number(w[1], kLo, kHi, "COL"), number(w[2], kLo, kHi, "ROW"));
+    } else if (cmd == "mouse") {
+        need(w, 3, 3, "mouse X Y");
+        host.move(number(w[1], kLo, kHi, "X"), kHeight - number(w[2], kLo, kHi, "Y"));
+    } else if (cmd == "down" || cmd == "up") {
+        need(w, 2, 2, "down|up left|right");
+        if (cmd == "down")
+            host.down(button(w[1]));
+        else
+            host.up(button(w[1]));
+    } else if (cmd == "click") {
+        need(w, 3, 4, "click X Y [left|right]");
+        const int b = w.size() == 4 ? button(w[3]) : 0;
+        host.click(number(w[1], kLo, kHi, "X"), kHeight - number(w[2], kLo, kHi, "Y"), b);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool queue_flow(const std::vector<std::string_view>& w, HeadlessHost& host) {
+    const std::string_view cmd = w[0];
+    if (cmd == "wait") {
+        need(w, 2, 2, "wait MS");
+        host.wait_ms(number(w[1], 0, 1000000000, "MS"));
+    } else if (cmd == "idle") {
+        need(w, 1, 1, "idle");
+        host.wait_idle();
+    } else if (cmd == "close") {
+        need(w, 1, 1, "close");
+        host.close();
+    } else if (cmd == "repaint") {
+        need(w, 1, 1, "repaint");
+        host.repaint_request();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int key_code(std::string_view name) {
+    for (const auto& [n, code] : kKeys)
+        if (n == name) return code;
+    return -1;
+}
+
+void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> w = split(line);
+    if (w.empty() || w[0][0] == '#') return;
+    // Typed text is the rest of the line after one blank, exactly as written.
+    if (w[0] == "text") {
+        const std::size_t at = line.find("text") + 4;
+        if (at >= line.size()) bad("usage: text UTF-8-TEXT");
+        host.text(line.substr(at + 1));
+    } else if (w[0] == "key") {
+        need(w, 2, 1000, "key NAME|CODE...");
+        for (std::size_t i = 1; i < w.size(); ++i) host.key(key_word(w[i]));
+    } else if (!queue_output(w, host, console, started) && !queue_mouse(w, host) && !queue_flow(w, host)) {
+        // A line of key names or codes.
+        std::vector<int> codes;
+        for (std::string_view k : w) codes.push_back(key_word(k));
+        for (int c : codes) host.key(c);
+    }
+    if (w[0] != "clock") started = true;
+}
+
+}  // namespace qv::script
