@@ -30,13 +30,39 @@ struct Options {
     int release[2] = {0, 0};
     bool have_place = false, have_press = false, have_release = false;
     std::string shot;
+    std::string step_shot;
+    int shot_step = -1;
+};
+
+// A headless host that also keeps one picture of the throw in flight: the
+// screen as presented at the first servicing at or after a given step.
+class ShotHost : public qv::HeadlessHost {
+public:
+    void arm(const qv::Game* g, int step, std::string path) {
+        game_ = g;
+        step_ = step;
+        path_ = std::move(path);
+    }
+    void present(const std::uint32_t* screen, int row0, int row1) override {
+        qv::HeadlessHost::present(screen, row0, row1);
+        if (!game_ || done_ || game_->FrameShotCount < 1 || game_->Step < step_) return;
+        done_ = true;
+        if (!qv::write_png(path_, screen, qv::kWidth, qv::kHeight))
+            std::fprintf(stderr, "quorvindelle-throw: cannot write %s\n", path_.c_str());
+    }
+
+private:
+    const qv::Game* game_ = nullptr;
+    int step_ = 0;
+    bool done_ = false;
+    std::string path_;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr, "quorvindelle-throw: %s\n", why);
     std::fprintf(stderr,
                  "usage: quorvindelle-throw [--level L] [--speed S] --place X Y --press X0 Y0 "
-                 "--release X1 Y1 [--shot FILE.png]\n"
+                 "--release X1 Y1 [--shot FILE.png] [--shot-step N FILE.png]\n"
                  "  L 1..4 (default 4), S 1..6 (default 3); points in world coordinates,\n"
                  "  X 0..639, Y 1..702 (a pointer on pixel row r has Y = 702 - r)\n");
     std::exit(1);
@@ -71,6 +97,11 @@ Options parse(int argc, char** argv) {
         else if (a == "--press") parse_point(argv, i, argc, o.press, "--press"), o.have_press = true;
         else if (a == "--release") parse_point(argv, i, argc, o.release, "--release"), o.have_release = true;
         else if (a == "--shot" && i + 1 < argc) o.shot = argv[++i];
+        else if (a == "--shot-step" && i + 2 < argc) {
+            o.shot_step = parse_int(argv[i + 1], 0, 20001, "step");
+            o.step_shot = argv[i + 2];
+            i += 2;
+        }
         else usage(("unknown argument: " + a).c_str());
     }
     if (!o.have_place || !o.have_press || !o.have_release) usage("--place, --press and --release are required");
@@ -113,10 +144,11 @@ void print_report(const qv::Game& g, qv::ThrowResult r, const std::vector<std::p
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    qv::HeadlessHost host;
+    ShotHost host;
     qv::Console con(host);
     qv::RecordingMidiOut midi(1);
     qv::Game g(con, midi);
+    if (o.shot_step >= 0) host.arm(&g, o.shot_step, o.step_shot);
     std::vector<std::pair<int, int>> notes;
     // One note per MON: its note-on at full velocity.
     midi.on_send = [&](std::uint32_t msg) {
