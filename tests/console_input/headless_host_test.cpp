@@ -73,6 +73,20 @@ TEST(HeadlessHostTest, EmptyQueueClosesAtAnIdlePollOnly) {
     EXPECT_EQ(got[0].kind, HostEvent::Kind::Close);
 }
 
+TEST(HeadlessHostTest, DrainLimitClosesABusyProgramAfterTheQueueEmptied) {
+    HeadlessHost h;
+    h.set_drain_limit_ms(100);
+    h.key('a');
+    EXPECT_EQ(poll(h, 0).size(), 1u);
+    EXPECT_TRUE(poll(h, 0).empty());  // the queue is empty from here on
+    h.sleep_ms(99);
+    EXPECT_TRUE(poll(h, 0).empty());
+    h.sleep_ms(1);
+    const auto got = poll(h, 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, HostEvent::Kind::Close);
+}
+
 TEST(HeadlessHostTest, TextBecomesCp932CodesAndClicksCarryThePointer) {
     HeadlessHost h;
     h.text("Aあ");
@@ -103,6 +117,15 @@ TEST(HeadlessHostTest, LocalTimeRunsWithTheVirtualClock) {
     EXPECT_EQ(t.hour, 0);
     EXPECT_EQ(t.minute, 0);
     EXPECT_EQ(t.second, 0);
+}
+
+TEST(HeadlessHostTest, LocalTimeSetLaterReadsThatTimeNow) {
+    HeadlessHost h;
+    h.sleep_ms(5000);
+    h.set_local_time_now(LocalTime{2020, 6, 1, 12, 0, 0});
+    EXPECT_EQ(h.local_time().second, 0);
+    h.sleep_ms(2000);
+    EXPECT_EQ(h.local_time().second, 2);
 }
 
 TEST(PngTest, WritesAReadablePngAndFailsOnABadPath) {
