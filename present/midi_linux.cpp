@@ -12,9 +12,9 @@ namespace {
 constexpr std::int32_t kHandle = 1;
 
 // The default output, chosen once: a synth port on the sequencer, else the
-// built-in synth, else any other usable sequencer port, else none. The game's
-// own sequencer port exists whenever the sequencer does, so that a player can
-// route the notes elsewhere with aconnect whatever was chosen.
+// built-in synth, else any other usable sequencer port, else none. With an
+// output, the game's own sequencer port stays whenever the sequencer exists,
+// so that a player can route the notes elsewhere with aconnect.
 class LinuxMidiOut : public MidiOut {
 public:
     unsigned num_devs() override {
@@ -63,7 +63,12 @@ private:
             return;
         }
         if (builtin_.start()) return;
-        if (const seq::Port* p = seq::best_port(ports, seq::Rank::Other)) dest_ = *p;
+        if (const seq::Port* p = seq::best_port(ports, seq::Rank::Other)) {
+            dest_ = *p;
+            return;
+        }
+        // No output: nothing will ever be sent, so the game's port goes away.
+        seq_.close();
     }
 
     // A note-on with velocity 0 stays a note-on: every receiver reads it as

@@ -152,8 +152,12 @@ const Port* best_port(const std::vector<Port>& ports, Rank worst) {
 
 void silence_alsa_errors() { api(); }
 
-Sequencer::~Sequencer() {
+Sequencer::~Sequencer() { close(); }
+
+void Sequencer::close() {
     if (handle_) api_->close(handle_);
+    handle_ = nullptr;
+    my_port_ = -1;
 }
 
 bool Sequencer::open() {

@@ -63,6 +63,7 @@ public:
 
     // Loads the library and opens the sequencer; false when either fails.
     bool open();
+    void close();
     bool is_open() const { return handle_ != nullptr; }
     std::vector<Port> ports();
 

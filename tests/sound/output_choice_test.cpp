@@ -66,6 +66,11 @@ TEST_P(OutputChoice, PicksTheBestOutput) {
     } else {
         EXPECT_EQ(connects, 0);
     }
+    // Without an output the game's own sequencer client does not stay around.
+    if (c.devs == 0 && !c.ports.empty()) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "close");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
