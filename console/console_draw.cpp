@@ -46,11 +46,12 @@ int paint_char(ConsoleState& s, int row, int col, const std::uint16_t* bits, int
         ink = s.palette[0];
     }
     int written = color >= 8 ? width * kCellH : 0;
+    // Visit the inked pixels only: a glyph row has few of them.
     for (int r = 0; r < font::kGlyphRows; ++r) {
         std::uint32_t* line = &s.screen.at(x0, y0 + font::kGlyphTop + r);
-        for (int x = 0; x < width; ++x) {
-            if (bits[r] & (0x8000u >> x)) { line[x] = ink; ++written; }
-        }
+        unsigned row = bits[r];
+        written += __builtin_popcount(row);
+        for (; row != 0; row &= row - 1) line[15 - __builtin_ctz(row)] = ink;
     }
     return written;
 }

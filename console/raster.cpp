@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace qv::raster {
 namespace {
@@ -50,7 +51,7 @@ struct Writer {
         std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
         std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
         std::fill_n(first + i, n, colour);
-        std::fill_n(second + i, n, colour);
+        std::memcpy(second + i, first + i, n * sizeof(std::uint32_t));
         count += n;
     }
 };
@@ -170,9 +171,47 @@ void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
     }
 }
 
+// A circle whose box has an odd number of pixels a side (a whole-pixel centre)
+// takes the eight-way midpoint walk: half the steps of the ellipse walk, and
+// balls are drawn thousands of times a throw.
+template <class W>
+void walk_circle(const Box& box, bool filled, W& w) {
+    long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
+    long x = r, y = 0, err = 1 - r;
+    bool pending = false;  // rows cy +- x have points not yet filled across
+    auto fill_x_rows = [&] {
+        w.span(cx - (y - 1), cx + (y - 1), cy + x);
+        if (x != 0) w.span(cx - (y - 1), cx + (y - 1), cy - x);
+    };
+    while (x >= y) {
+        if (filled) {
+            w.span(cx - x, cx + x, cy + y);
+            if (y != 0) w.span(cx - x, cx + x, cy - y);
+        } else {
+            w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
+            w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
+        }
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+            pending = true;
+            continue;
+        }
+        // x is about to change: rows cy +- x are at their widest now.
+        if (filled) fill_x_rows();
+        pending = false;
+        --x;
+        err += 2 * (y - x) + 1;
+    }
+    if (filled && pending) fill_x_rows();
+}
+
 template <class W>
 void ellipse_with(const Box& box, bool filled, W& w) {
-    if (filled) {
+    bool circle = box.c1 - box.c0 == box.r1 - box.r0 && (box.c1 - box.c0) % 2 == 0;
+    if (circle) {
+        walk_circle(box, filled, w);
+    } else if (filled) {
         Filled<W> shape{w};
         walk_ellipse(box, shape);
     } else {
@@ -181,12 +220,22 @@ void ellipse_with(const Box& box, bool filled, W& w) {
     }
 }
 
+// Rounds to the nearest integer, halves to even, as std::nearbyint does in
+// the default rounding mode, without a library call: adding and taking away
+// 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds. Exact for
+// |v| < 2^51; callers clamp first.
+long round_half_even(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    double shifted = v + kShift;
+    return static_cast<long>(shifted - kShift);
+}
+
 }  // namespace
 
 bool to_pixel(double x, double y, Point& p) {
     if (std::isnan(x) || std::isnan(y)) return false;
-    long col = std::lrint(std::nearbyint(std::clamp(x, -kFar, kFar)));
-    long yy = std::lrint(std::nearbyint(std::clamp(y, -kFar, kFar)));
+    long col = round_half_even(std::clamp(x, -kFar, kFar));
+    long yy = round_half_even(std::clamp(y, -kFar, kFar));
     p = {col, (kPictureH - 1) - yy};
     return true;
 }
@@ -196,9 +245,16 @@ Damage fill_box(Target t, Point a, Point b, std::uint32_t colour) {
     if (box.outside()) return {};
     Box clip{std::max(box.c0, 0L), std::max(box.r0, 0L), std::min(box.c1, long(kPictureW - 1)),
              std::min(box.r1, long(kPictureH - 1))};
-    Writer w{t.first, t.second, colour};
-    for (long y = clip.r0; y <= clip.r1; ++y) w.span(clip.c0, clip.c1, y);
-    return damage_of(clip, w.count);
+    // One row is filled pixel by pixel; every other row is a copy of it.
+    auto at = [](std::uint32_t* img, long col, long row) { return img + row * kPictureW + col; };
+    auto n = static_cast<std::size_t>(clip.c1 - clip.c0 + 1);
+    std::uint32_t* model = at(t.first, clip.c0, clip.r0);
+    std::fill_n(model, n, colour);
+    for (long y = clip.r0; y <= clip.r1; ++y) {
+        if (y != clip.r0) std::memcpy(at(t.first, clip.c0, y), model, n * sizeof(std::uint32_t));
+        std::memcpy(at(t.second, clip.c0, y), model, n * sizeof(std::uint32_t));
+    }
+    return damage_of(clip, n * static_cast<std::uint64_t>(clip.r1 - clip.r0 + 1));
 }
 
 Damage draw_line(Target t, Point a, Point b, std::uint32_t colour) {

@@ -165,7 +165,8 @@ TEST(Line, ClippedLinesKeepTheirVisiblePixels) {
 // Outline properties for boxes of odd and even sizes, round and flat.
 TEST(Ellipse, OutlineIsClosedSymmetricAndTouchesItsBox) {
     const std::pair<long, long> sizes[] = {{30, 30}, {32, 16}, {40, 20}, {31, 30}, {7, 4},
-                                           {3, 11},  {100, 1}, {2, 2},   {60, 59}, {200, 100}};
+                                           {3, 11},  {100, 1}, {2, 2},   {60, 59}, {200, 100},
+                                           {0, 0},   {4, 4},   {40, 40}, {8, 8},   {1, 1}};
     for (auto [w, h] : sizes) {
         SCOPED_TRACE(testing::Message() << "box " << w << " x " << h);
         Point a{200, 200}, b{200 + w, 200 + h};
