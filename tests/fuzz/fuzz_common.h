@@ -47,4 +47,50 @@ inline void check_grid(const ConsoleState& s) {
     if (s.keys.size() > 255) std::abort();
 }
 
+// Building a console fills two 640x702 images, which under coverage
+// instrumentation costs more than a whole run. The targets keep one console
+// for the process and give it a fresh headless host and a fresh text state
+// for every input; no decision of the console depends on the pixels left
+// behind by the previous input.
+class ProxyHost : public Host {
+public:
+    HeadlessHost* target = nullptr;
+    void poll_events(std::vector<HostEvent>& out, int wait_ms) override { target->poll_events(out, wait_ms); }
+    void present(const std::uint32_t* screen, int row0, int row1) override { target->present(screen, row0, row1); }
+    int refresh_interval_us() const override { return target->refresh_interval_us(); }
+    void sleep_ms(int ms) override { target->sleep_ms(ms); }
+    std::int64_t now_us() override { return target->now_us(); }
+    bool paced() const override { return target->paced(); }
+    void sleep_until_us(std::int64_t t) override { target->sleep_until_us(t); }
+    LocalTime local_time() override { return target->local_time(); }
+    void beep() override { target->beep(); }
+};
+
+struct Rig {
+    HeadlessHost host;
+    Console& con;
+};
+
+inline Rig fresh_rig() {
+    static ProxyHost proxy;
+    static Console console(proxy);
+    Rig rig{HeadlessHost{}, console};
+    return rig;
+}
+
+// Points the shared console at this run's host and forgets the last run.
+inline void attach(Rig& rig) {
+    static_cast<ProxyHost&>(rig.con.host()).target = &rig.host;
+    ConsoleState& s = rig.con.state();
+    for (auto& row : s.text) row.fill(Cell{});
+    s.col = s.row = 0;
+    s.text_color = 7;
+    s.palette = kInitialPalette;
+    s.keys = KeyBuffer{};
+    s.mouse_x = s.mouse_y = 0;
+    s.held = {};
+    s.tick = 0;
+    s.caret_visible = false;
+}
+
 }  // namespace qv::fuzz

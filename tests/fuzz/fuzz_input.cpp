@@ -4,8 +4,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qv::fuzz::Bytes in(data, size);
-    qv::HeadlessHost host;
-    qv::Console con(host);
+    qv::fuzz::Rig rig = qv::fuzz::fresh_rig();
+    qv::fuzz::attach(rig);
+    qv::HeadlessHost& host = rig.host;
+    qv::Console& con = rig.con;
     con.LOCATE(in.next() % qv::kCols, in.next() % qv::kRows);
     con.COLOR(in.next() % 16);
     // Long runs of one byte reach the length limit without a huge input.
