@@ -59,13 +59,14 @@ double note_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 class BuiltinSynth : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string path = ::testing::TempDir() + "sound_builtin_e2e.raw";
+        const std::string path = probe::temp_path("sound_builtin_e2e.raw");
         std::filesystem::remove(path);
         result_ = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
                               {"SDL_AUDIODRIVER", "disk"},
                               {"SDL_DISKAUDIOFILE", path}},
                              {"0@100", "7@700", "end@1300"});
         samples_ = read_mono(path);
+        std::filesystem::remove(path);
     }
     static probe::Result result_;
     static std::vector<double> samples_;

@@ -36,9 +36,12 @@ struct Case {
 
 class OutputChoice : public ::testing::TestWithParam<Case> {
 protected:
-    std::string dir = ::testing::TempDir();
-    std::string log = dir + "sound_seq_" + GetParam().name + ".log";
-    std::string disk = dir + "sound_disk_" + GetParam().name + ".raw";
+    std::string log = probe::temp_path(std::string("sound_seq_") + GetParam().name + ".log");
+    std::string disk = probe::temp_path(std::string("sound_disk_") + GetParam().name + ".raw");
+    ~OutputChoice() override {
+        std::filesystem::remove(log);
+        std::filesystem::remove(disk);
+    }
 
     probe::Result run_case() {
         std::filesystem::remove(log);
@@ -94,22 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
 // then note-on 60 at velocity 0, direct, to the game port's subscribers. A note
 // beyond 127 is no MIDI message and is not sent at all.
 TEST(SequencerEvents, EachMessageIsOneDirectNoteEvent) {
-    const std::string log = ::testing::TempDir() + "sound_seq_events.log";
-    std::filesystem::remove(log);
+    const std::string log = probe::temp_path("sound_seq_events.log");
     const probe::Result r = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
                                         {"SDL_AUDIODRIVER", "none"},
                                         {"FAKE_SEQ_LOG", log},
                                         {"FAKE_SEQ_PORTS", join({kSystem, kSynth})}},
                                        {"0@0", "7@0", "68@0"});
     ASSERT_EQ(r.status, 0);
+    const auto lines = probe::lines_of(log);
+    std::filesystem::remove(log);
     std::vector<std::string> events;
-    for (const auto& l : probe::lines_of(log)) {
+    for (const auto& l : lines) {
         if (l.rfind("event", 0) == 0) events.push_back(l);
     }
     const std::string common = "event type=6 flags=0 queue=253 source=0 dest=254:253 channel=0 ";
     EXPECT_EQ(events, (std::vector<std::string>{common + "note=60 velocity=127", common + "note=60 velocity=0",
                                                 common + "note=67 velocity=127", common + "note=67 velocity=0"}));
-    const auto lines = probe::lines_of(log);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "error_handler set"), lines.end());
 }
 
@@ -118,7 +121,7 @@ TEST(SequencerEvents, EachMessageIsOneDirectNoteEvent) {
 TEST(MissingLibraries, CountAsNoDevice) {
     const probe::Result r = probe::run({{"LD_LIBRARY_PATH", QV_BROKEN_LIBS_DIR},
                                         {"SDL_AUDIODRIVER", "disk"},
-                                        {"SDL_DISKAUDIOFILE", ::testing::TempDir() + "sound_broken.raw"},
+                                        {"SDL_DISKAUDIOFILE", probe::temp_path("sound_broken.raw")},
                                         {"FAKE_SEQ_PORTS", join({kSynth, kHardware})}},
                                        {"0@0"});
     ASSERT_EQ(r.status, 0);

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -65,6 +67,12 @@ inline Result run(const std::map<std::string, std::string>& vars, const std::vec
     close(fds[0]);
     waitpid(pid, &r.status, 0);
     return r;
+}
+
+// A file name of this test process's own: several builds may run these tests at
+// the same time on one machine.
+inline std::string temp_path(const std::string& name) {
+    return ::testing::TempDir() + name + "_" + std::to_string(getpid());
 }
 
 inline std::vector<std::string> lines_of(const std::string& path) {
