@@ -51,10 +51,10 @@ void sleep_until_ms(Clock::time_point t0, long ms) {
 
 int main(int argc, char** argv) {
     const bool measure = argc > 1 && std::strcmp(argv[1], "--measure") == 0;
-    const long rss_before = resident_kb();
-    const auto t_choose = Clock::now();
     qv::HeadlessHost host;
     qv::Console con(host);
+    const long rss_before = resident_kb();
+    const auto t_choose = Clock::now();
     auto out = qv::make_linux_midi_out();
     qv::Game g(con, *out);
     qv::MOPEN(g);
