@@ -34,9 +34,16 @@ void move_ball(Game& g, int i) {
     draw_ball(g, i);
 }
 
+// The window is also serviced after each ball drawn, so that what a step
+// draws reaches the screen within about a step. The tick follows a drawing on
+// purpose: a servicing with nothing drawn since the last one counts as an idle
+// wait for input, which the console lets block for events.
 void move_all(Game& g, int n) {
     for (int i = 1; i <= n; ++i) {
-        if (g.BallState(i) == 1) move_ball(g, i);
+        if (g.BallState(i) == 1) {
+            move_ball(g, i);
+            g.con.TICK();
+        }
         if (g.BallY(i) < -2000) g.BallState(i) = -1;
     }
 }

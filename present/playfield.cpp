@@ -40,7 +40,10 @@ void repair_pass(Game& g) {
     // have lost pixels to a neighbour's erase: draw them again, one step later.
     const int n = static_cast<int>(to_index(g.BallsThisFrame));
     for (int k = 1; k <= n; ++k) {
-        if (g.BallState(k) > -1 && g.BallTouched(k) == 1) draw_ball(g, k);
+        if (g.BallState(k) > -1 && g.BallTouched(k) == 1) {
+            draw_ball(g, k);
+            g.con.TICK();  // after the drawing: see the move loop of the step
+        }
         g.BallTouched(k) = 0;
     }
 }

@@ -68,6 +68,7 @@ BENCHMARK(BM_StepElevenMoving)->Unit(benchmark::kMicrosecond);
 // Every ball gone: the step costs the fixed work per gone ball.
 void BM_StepElevenGone(benchmark::State& state) {
     Setup s;
+    s.host.wait_ms(2000000000);  // nothing is drawn: keep the headless window open
     for (int k = 1; k <= 11; ++k) s.g.BallState(k) = -1;
     for (auto _ : state) benchmark::DoNotOptimize(qv::BSTEP(s.g));
 }
@@ -81,12 +82,12 @@ void BM_WholeThrow(benchmark::State& state) {
         auto s = std::make_unique<Setup>();
         s->host.move(290, 702 - 685);
         s->host.down(0);
-        s->host.wait_idle();
+        s->host.wait_ms(1);
         s->host.up(0);
-        s->host.wait_idle();
+        s->host.wait_ms(1);
         s->host.move(300, 702 - 400);
         s->host.down(0);
-        s->host.wait_idle();
+        s->host.wait_ms(1);
         s->host.move(310, 702 - 200);
         s->host.up(0);
         s->host.wait_ms(3600 * 1000);

@@ -47,6 +47,7 @@ TEST_F(ThrowTest, StepMovesUnderConstantAcceleration) {
 }
 
 TEST_F(ThrowTest, ExactlyMinusTwoThousandIsNotGone) {
+    keep_open();  // a step with nothing moving draws nothing
     only_balls(1);
     put(1, 300, -2000, 0, 0, 0);
     EXPECT_FALSE(BSTEP(g));
