@@ -187,29 +187,66 @@ void LineEditor::redraw() {
         start_.row -= k;
         layout();
     }
-    ConsoleState& s = con_.s_;
-    const std::uint8_t colour = static_cast<std::uint8_t>(s.text_color);
     const int n = std::max(cells_, drawn_cells_);
-    const Cell blank{' ', colour, 0};
+    if (n > 0) {
+        const int widen0 = split_pair_before();
+        store_cells(n);
+        const int widen1 = split_pair_after(n);
+        draw_run(n, widen0, widen1);
+    }
+    drawn_cells_ = cells_;
+    con_.drew_since_service_ = true;
+}
+
+// Earlier text whose double-byte character the run cuts in half loses the
+// other half too, so a lead byte is always followed by its trail byte.
+int LineEditor::split_pair_before() {
+    auto& row = con_.s_.text[static_cast<std::size_t>(start_.row)];
+    const auto c = static_cast<std::size_t>(start_.col);
+    if (c == 0 || row[c].dbcs != 2) return 0;
+    row[c - 1] = Cell{' ', row[c - 1].color, 0};
+    return 1;
+}
+
+int LineEditor::split_pair_after(int n) {
+    const int col = (start_.col + n) % kCols;
+    const int r = start_.row + (start_.col + n) / kCols;
+    if (col == 0 || r >= kRows) return 0;
+    Cell& cell = con_.s_.text[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
+    if (cell.dbcs != 2) return 0;
+    cell = Cell{' ', cell.color, 0};
+    return 1;
+}
+
+void LineEditor::store_cells(int n) {
+    ConsoleState& s = con_.s_;
+    const auto colour = static_cast<std::uint8_t>(s.text_color);
     for (int idx = 0; idx < n; ++idx) {
         const int col = start_.col + idx;
-        s.text[static_cast<std::size_t>(start_.row + col / kCols)][static_cast<std::size_t>(col % kCols)] = blank;
+        s.text[static_cast<std::size_t>(start_.row + col / kCols)][static_cast<std::size_t>(col % kCols)] =
+            Cell{' ', colour, 0};
     }
     for (std::size_t i = 0; i < line_.size(); i = next_char(i)) {
         const bool pair = next_char(i) - i == 2;
         const Pos a = byte_pos_[i];
-        s.text[a.row][a.col] = Cell{static_cast<std::uint8_t>(line_[i]), colour, static_cast<std::uint8_t>(pair ? 1 : 0)};
-        if (pair) s.text[a.row][a.col + 1] = Cell{static_cast<std::uint8_t>(line_[i + 1]), colour, 2};
+        auto& row = s.text[static_cast<std::size_t>(a.row)];
+        row[static_cast<std::size_t>(a.col)] = Cell{static_cast<std::uint8_t>(line_[i]), colour, pair ? std::uint8_t{1} : std::uint8_t{0}};
+        if (pair) row[static_cast<std::size_t>(a.col) + 1] = Cell{static_cast<std::uint8_t>(line_[i + 1]), colour, 2};
     }
+}
+
+// Redraws the n cells from the start, row by row, with the cells before and
+// after the run when they were blanked.
+void LineEditor::draw_run(int n, int widen0, int widen1) {
     for (int idx = 0; idx < n;) {
         const int col = (start_.col + idx) % kCols;
         const int row = start_.row + (start_.col + idx) / kCols;
         const int len = std::min(kCols - col, n - idx);
-        con_.draw_cells(row, col, col + len);
+        const int c0 = idx == 0 ? col - widen0 : col;
+        const int c1 = idx + len == n ? col + len + widen1 : col + len;
+        con_.draw_cells(row, c0, c1);
         idx += len;
     }
-    drawn_cells_ = cells_;
-    con_.drew_since_service_ = true;
 }
 
 LineEditor::Pos LineEditor::caret_pos() const { return caret_ < line_.size() ? byte_pos_[caret_] : end_; }

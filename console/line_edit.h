@@ -45,6 +45,10 @@ private:
 
     void layout();
     void redraw();
+    int split_pair_before();
+    int split_pair_after(int n);
+    void store_cells(int n);
+    void draw_run(int n, int widen0, int widen1);
     void show_caret();
     void hide_caret();
     void restore_cell(const Pos& p);

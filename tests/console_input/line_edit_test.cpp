@@ -209,6 +209,23 @@ TEST_F(LineEditTest, ReverseVideoEntryKeepsItsCellsAndDrawsABlackCaret) {
     EXPECT_EQ(name, Fixed12("a"));
 }
 
+// Typing over earlier text that holds a double-byte character cut in half
+// blanks its other half: no lead byte without its trail.
+TEST_F(LineEditTest, EntryOverEarlierTextNeverLeavesHalfACharacter) {
+    con.PRINT(std::string(8, 'x') + cp932("いい"));
+    con.LOCATE(0, 0);
+    host.text("ab");
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    const auto& r = con.state().text[0];
+    EXPECT_EQ(r[9].ch, ' ');
+    EXPECT_EQ(r[9].dbcs, 0);
+    EXPECT_EQ(r[10].dbcs, 1);
+    EXPECT_EQ(r[11].dbcs, 2);
+    EXPECT_EQ(row(0), " Name? ab " + cp932("い"));
+}
+
 TEST_F(LineEditTest, CloseDuringEntryEndsTheProgram) {
     host.text("ab");
     host.close();
