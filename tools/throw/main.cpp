@@ -64,7 +64,11 @@ private:
                  "usage: quorvindelle-throw [--level L] [--speed S] --place X Y --press X0 Y0 "
                  "--release X1 Y1 [--shot FILE.png] [--shot-step N FILE.png]\n"
                  "  L 1..4 (default 4), S 1..6 (default 3); points in world coordinates,\n"
-                 "  X 0..639, Y 1..702 (a pointer on pixel row r has Y = 702 - r)\n");
+                 "  X 0..639, Y 1..702 (a pointer on pixel row r has Y = 702 - r)\n"
+                 "  --shot writes the picture after the throw, --shot-step the picture as\n"
+                 "  presented at the first servicing at or after step N\n"
+                 "exit status: 0 after the report, 1 for a bad command line or a picture\n"
+                 "that cannot be written, 2 when the placement ignores the --place point\n");
     std::exit(1);
 }
 
