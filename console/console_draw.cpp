@@ -17,7 +17,11 @@ namespace {
 // illegal function call.
 int checked(Console& con, double v, int lo, int hi) {
     if (!(v >= lo - 1.0 && v <= hi + 1.0)) con.error(kErrIllegalCall);
-    long i = to_index(v);
+    // to_index without the library call (these are per-ball costs): the
+    // fraction v - trunc(v) is exact, so halves go away from zero exactly.
+    long i = static_cast<long>(v);
+    double frac = v - static_cast<double>(i);
+    i += (frac >= 0.5) - (frac <= -0.5);
     if (i < lo || i > hi) con.error(kErrIllegalCall);
     return static_cast<int>(i);
 }
