@@ -46,6 +46,23 @@ TEST_F(ThrowTest, StepMovesUnderConstantAcceleration) {
     EXPECT_EQ(g.MovingCount.value(), 1.0f);
 }
 
+// Contacts are judged on the positions after this step's motion, and only one
+// contact changes velocities per step.
+TEST_F(ThrowTest, AContactIsJudgedAfterTheMotionOfTheSameStep) {
+    only_balls(3);
+    put(1, 300, 432.5, 0, -100);   // 32.5 above ball 2: apart before the step
+    put(2, 300, 400, 0, 0, 0);
+    put(3, 93.1, 600, -5, 0);      // touching the left wall, less deeply
+    BSTEP(g);
+    EXPECT_EQ(g.BestKind.value(), kPair);
+    EXPECT_EQ(g.BallState(2).value(), 1.0f);
+    EXPECT_LT(g.BallVY(2).value(), 0.0f);
+    EXPECT_EQ(g.BallVX(3).value(), -5.0f);  // not resolved in this step
+    BSTEP(g);
+    EXPECT_EQ(g.BestKind.value(), kWall);
+    EXPECT_EQ(g.BallVX(3).value(), static_cast<float>(5 * double(0.7f)));
+}
+
 TEST_F(ThrowTest, ExactlyMinusTwoThousandIsNotGone) {
     keep_open();  // a step with nothing moving draws nothing
     only_balls(1);
