@@ -11,9 +11,9 @@ namespace {
 
 // A scatter that keeps rejecting its candidates (custom tables asking for more
 // pins than the rectangle holds) must not hang the game. After this many
-// candidates for one pin the last candidate is kept even if it overlaps; the
-// built-in tables need a handful of candidates per pin, far below this.
-constexpr long kMaxScatterCandidates = 1000000;
+// candidates for one pin the last candidate is kept even if it overlaps. Ten
+// pins in the smallest rectangle (130 x 450) need a handful of candidates each.
+constexpr long kMaxScatterCandidates = 100000;
 
 // Seconds of the local time: the last two characters of TIME, "hh:mm:ss".
 long time_seconds(Console& con) {
