@@ -155,16 +155,14 @@ void Console::pace_step(int period_us) {
 }
 
 // The report waits for a fresh key: keys typed before the error do not end it.
-// A close during the wait ends the program the same way.
+// A close during the wait ends the program as a close always does (status 0):
+// the report did not finish.
 void Console::error(int number) {
     line_break();
     write_text(error_text(number));
     present_if_due(true);
     s_.keys.read = s_.keys.write;
-    try {
-        while (s_.keys.empty()) service();
-    } catch (const ProgramEnd&) {
-    }
+    while (s_.keys.empty()) service();
     throw ProgramEnd{1};
 }
 

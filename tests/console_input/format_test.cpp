@@ -10,7 +10,6 @@ namespace qv {
 namespace {
 
 using test::ConsoleFixture;
-using test::end_status;
 
 // PRINTUSING takes its items as a braced list, the way the game writes them.
 void print_using(Console& con, std::string_view format, const std::vector<UsingItem>& v, bool newline = true) {
@@ -107,7 +106,7 @@ TEST(PrintUsingErrorTest, FormatWithoutFieldIsError5AndMismatchIsError13) {
     };
     for (const auto& c : cases) {
         ConsoleFixture f;
-        EXPECT_EQ(end_status([&] { print_using(f.con, c.format, c.items); }), 1) << c.format;
+        EXPECT_EQ(test::report_status(f.host, [&] { print_using(f.con, c.format, c.items); }), 1) << c.format;
         bool found = false;
         for (int r = 0; r < kRows; ++r) found = found || f.row(r) == c.line;
         EXPECT_TRUE(found) << c.format;
@@ -140,7 +139,7 @@ TEST_F(TabTest, PrintingTheResultPutsTheNextTextAtTheColumn) {
 TEST(TabErrorTest, ColumnOutside0To255IsError5) {
     for (double n : {-1.0, 256.0}) {
         ConsoleFixture f;
-        EXPECT_EQ(end_status([&] { f.con.TAB(n); }), 1) << n;
+        EXPECT_EQ(test::report_status(f.host, [&] { f.con.TAB(n); }), 1) << n;
         EXPECT_EQ(f.row(1), "Error 5: illegal function call");
     }
 }

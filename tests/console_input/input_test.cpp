@@ -113,8 +113,8 @@ TEST_F(PauseTest, OutOfRangeIsError5) {
     for (double n : {-1.0, 65536.0, 1e9}) {
         HeadlessHost h;
         Console k(h);
-        EXPECT_EQ(end_status([&] { k.PAUSE(n); }), 1) << n;
-        EXPECT_EQ(h.virtual_us(), 10000) << "only the report's idle wait, no pause";
+        EXPECT_EQ(test::report_status(h, [&] { k.PAUSE(n); }), 1) << n;
+        EXPECT_EQ(h.virtual_us(), 0) << "no pause";
     }
 }
 
@@ -169,13 +169,13 @@ TEST_F(MouseTest, PmapRoundsHalvesToEven) {
 }
 
 TEST_F(MouseTest, BadArgumentsAreError5) {
-    EXPECT_EQ(end_status([&] { con.MOUSEBTN(2); }), 1);
+    EXPECT_EQ(test::report_status(host, [&] { con.MOUSEBTN(2); }), 1);
     HeadlessHost h1;
     Console c1(h1);
-    EXPECT_EQ(end_status([&] { c1.MOUSEPOS(-1); }), 1);
+    EXPECT_EQ(test::report_status(h1, [&] { c1.MOUSEPOS(-1); }), 1);
     HeadlessHost h2;
     Console c2(h2);
-    EXPECT_EQ(end_status([&] { c2.PMAP(1, 0); }), 1);
+    EXPECT_EQ(test::report_status(h2, [&] { c2.PMAP(1, 0); }), 1);
 }
 
 class EndTest : public ::testing::Test, public ConsoleFixture {};
@@ -223,8 +223,8 @@ TEST_F(ErrorTest, ReportNamesTheNumberWaitsForAKeyAndEndsWithStatus1) {
     EXPECT_FALSE(host.queue_empty());  // it ended at the key, not at the idle close
 }
 
-TEST_F(ErrorTest, CloseDuringTheReportAlsoEndsWithStatus1) {
-    EXPECT_EQ(end_status([&] { con.error(5); }), 1);
+TEST_F(ErrorTest, CloseDuringTheReportEndsAsACloseDoes) {
+    EXPECT_EQ(end_status([&] { con.error(5); }), 0);
     EXPECT_EQ(row(1), "Error 5: illegal function call");
 }
 

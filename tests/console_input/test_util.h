@@ -35,4 +35,11 @@ inline int end_status(const std::function<void()>& f) {
     return -1;
 }
 
+// Runs f, which should stop with the error report, with a key ready for the
+// report to end on; returns the status it ended with.
+inline int report_status(HeadlessHost& host, const std::function<void()>& f) {
+    host.key(' ');
+    return end_status(f);
+}
+
 }  // namespace qv::test
