@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "present/midi_linux_seq.h"
@@ -30,7 +32,7 @@ struct FluidApi {
     int (*sfload)(void*, const char*, int);
     int (*noteon)(void*, int, int, int);
     int (*noteoff)(void*, int, int);
-    int (*write_s16)(void*, int, void*, int, int, void*, int, int);
+    int (*write_float)(void*, int, void*, int, int, void*, int, int);
 };
 
 namespace {
@@ -52,7 +54,7 @@ bool load_api(void* lib, FluidApi& a) {
            find(lib, "fluid_synth_sfload", a.sfload) &&
            find(lib, "fluid_synth_noteon", a.noteon) &&
            find(lib, "fluid_synth_noteoff", a.noteoff) &&
-           find(lib, "fluid_synth_write_s16", a.write_s16);
+           find(lib, "fluid_synth_write_float", a.write_float);
 }
 
 // Loaded once per run; nullptr when the library or a function is missing.
@@ -164,12 +166,34 @@ void BuiltinSynth::note_off(int channel, int key) {
 
 void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
     auto* s = static_cast<BuiltinSynth*>(self);
-    const int frames = len / 4;  // 16-bit stereo
     if (!s->synth_) {
         std::memset(stream, 0, static_cast<std::size_t>(len));
         return;
     }
-    s->api_->write_s16(s->synth_, frames, stream, 0, 2, stream, 1, 2);
+    // The device takes 16-bit stereo; the synth renders floats in chunks of
+    // one buffer, which the limiter brings to 16 bits.
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    float block[2 * kBufferFrames];
+    for (int left = len / 4; left > 0;) {
+        const int frames = std::min(left, kBufferFrames);
+        s->api_->write_float(s->synth_, frames, block, 0, 2, block, 1, 2);
+        s->limiter_.process(block, out, frames);
+        out += 2 * frames;
+        left -= frames;
+    }
+}
+
+void PeakLimiter::process(const float* in, std::int16_t* out, int frames) {
+    static const float release = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * kSampleRate)));
+    for (int i = 0; i < frames; ++i) {
+        const float l = in[2 * i], r = in[2 * i + 1];
+        envelope_ = std::max(std::max(std::abs(l), std::abs(r)), envelope_ * release);
+        const float gain = envelope_ > kThreshold ? kThreshold / envelope_ : 1.0f;
+        for (int c = 0; c < 2; ++c) {
+            const float v = std::clamp(in[2 * i + c] * gain * 32767.0f, -32768.0f, 32767.0f);
+            out[2 * i + c] = static_cast<std::int16_t>(std::lrint(v));
+        }
+    }
 }
 
 }  // namespace qv::synth

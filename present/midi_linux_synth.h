@@ -16,6 +16,21 @@ inline constexpr int kBufferFrames = 512;
 // near -12 dBFS with the Debian soundfonts.
 inline constexpr double kGain = 1.2;
 
+// Keeps bursts of notes from clipping: a single blip passes untouched, while
+// many notes at once are turned down together (instant attack, so the output
+// never exceeds the threshold) and recover over a few hundred milliseconds.
+class PeakLimiter {
+public:
+    static constexpr float kThreshold = 0.7f;  // about -3 dBFS
+    static constexpr double kReleaseSeconds = 0.15;
+
+    // Interleaved stereo floats in, interleaved 16-bit samples out.
+    void process(const float* in, std::int16_t* out, int frames);
+
+private:
+    float envelope_ = 0.0f;
+};
+
 // The soundfonts tried, in order.
 const std::vector<std::string>& soundfont_paths();
 
@@ -46,6 +61,7 @@ private:
     std::uint32_t device_ = 0;
     bool audio_initialised_ = false;
     std::string soundfont_;
+    PeakLimiter limiter_;
 
     bool open_audio();
     bool load_synth();
