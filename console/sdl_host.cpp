@@ -1,6 +1,8 @@
 #include "console/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -21,6 +23,12 @@ constexpr int kFallbackRefreshUs = 16667;
 // The last stretch of a precise sleep is spent yielding, because a timed sleep
 // wakes up to a few tens of microseconds late.
 constexpr std::int64_t kSpinUs = 200;
+
+// While the console waits for input on X11 the host sleeps on the display
+// connection itself and lets SDL look through its queues only when something
+// arrived, or at least this often for what SDL handles on its own (an input
+// method's messages, a quit signal).
+constexpr std::int64_t kIdlePumpUs = 30000;
 
 struct KeyEntry {
     SDL_Keycode sym;
@@ -108,8 +116,16 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID beep_dev = 0;
     std::vector<std::int16_t> beep;
     std::int64_t beep_done_us = 0;
+    // The X11 display connection, when the window is on one.
+    Display* x_display = nullptr;
+    int x_fd = -1;
+    std::int64_t last_pump_us = 0;
 
     void open_window();
+    void find_x11_connection();
+    void drain(std::vector<HostEvent>& out);
+    void wait_x11(std::vector<HostEvent>& out, std::int64_t deadline);
+    void wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline);
     void update_refresh();
     void translate(const SDL_Event& e, std::vector<HostEvent>& out);
     void window_event(const SDL_WindowEvent& w, std::vector<HostEvent>& out);
@@ -144,6 +160,18 @@ void SdlHost::Impl::open_window() {
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     update_refresh();
+    find_x11_connection();
+}
+
+void SdlHost::Impl::find_x11_connection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        x_display = info.info.x11.display;
+        x_fd = ConnectionNumber(x_display);
+    }
+#endif
 }
 
 void SdlHost::Impl::update_refresh() {
@@ -284,18 +312,58 @@ void SdlHost::close_window() {
 void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     if (impl_->window == nullptr) return;
     impl_->close_beep_when_done();
+    if (wait_ms <= 0) {
+        impl_->drain(out);
+        return;
+    }
+    // Block until an event the console sees arrives, so that a menu waiting
+    // for a key costs no processor time.
+    const std::int64_t deadline = monotonic_us() + static_cast<std::int64_t>(wait_ms) * 1000;
+    if (impl_->x_fd >= 0)
+        impl_->wait_x11(out, deadline);
+    else
+        impl_->wait_sdl(out, deadline);
+}
+
+void SdlHost::Impl::drain(std::vector<HostEvent>& out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) translate(e, out);
+    last_pump_us = monotonic_us();
+}
+
+// Each look into SDL's queues costs a round of calls to the X server, and an
+// idle menu waits 100 times a second: look only when the connection has data,
+// when Xlib or SDL already hold events, or when the last look is old. A
+// present waits for the X server's answer, and events that come in meanwhile
+// are read off the connection into the client library, so a present also
+// makes the next wait look first.
+void SdlHost::Impl::wait_x11(std::vector<HostEvent>& out, std::int64_t deadline) {
+    const std::size_t before = out.size();
+    for (;;) {
+        const std::int64_t now = monotonic_us();
+        const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || QLength(x_display) > 0;
+        if (queued || now - last_pump_us >= kIdlePumpUs) {
+            drain(out);
+            if (out.size() > before) return;
+        }
+        const std::int64_t until = std::min(deadline, last_pump_us + kIdlePumpUs);
+        if (now >= deadline) return;
+        pollfd p{x_fd, POLLIN, 0};
+        const int timeout_ms = static_cast<int>(std::max<std::int64_t>(until - now + 999, 0) / 1000);
+        if (poll(&p, 1, timeout_ms) > 0) drain(out);
+        if (out.size() > before || monotonic_us() >= deadline) return;
+    }
+}
+
+void SdlHost::Impl::wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline) {
     const std::size_t before = out.size();
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) impl_->translate(e, out);
-    // Nothing for the console yet: block on the window's events, so that a
-    // menu waiting for a key costs no processor time.
-    const std::int64_t deadline = monotonic_us() + static_cast<std::int64_t>(wait_ms) * 1000;
-    while (out.size() == before && wait_ms > 0) {
+    while (out.size() == before) {
         const std::int64_t left_us = deadline - monotonic_us();
         if (left_us <= 0) break;
         if (SDL_WaitEventTimeout(&e, static_cast<int>((left_us + 999) / 1000)) == 0) break;
-        impl_->translate(e, out);
-        while (SDL_PollEvent(&e) != 0) impl_->translate(e, out);
+        translate(e, out);
+        drain(out);
     }
 }
 
@@ -325,6 +393,7 @@ void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
     }
     SDL_Rect rect{0, row0, w, row1 - row0};
     SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1);
+    impl_->last_pump_us = 0;
 }
 
 int SdlHost::refresh_interval_us() const { return impl_->refresh_us; }

@@ -1,0 +1,66 @@
+// What presenting costs on the real window: the whole picture, one text row
+// (18 pixel rows), and one pixel row; and one event poll with nothing pending.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "console/console.h"
+#include "console/sdl_host.h"
+
+namespace {
+
+qv::SdlHost& host() {
+    static std::unique_ptr<qv::SdlHost> h = [] {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto p = std::make_unique<qv::SdlHost>();
+        std::printf("video driver: %s\n", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default");
+        return p;
+    }();
+    return *h;
+}
+
+std::vector<std::uint32_t>& picture() {
+    static std::vector<std::uint32_t> px = [] {
+        std::vector<std::uint32_t> v(static_cast<std::size_t>(qv::kWidth) * qv::kHeight);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+        return v;
+    }();
+    return px;
+}
+
+void present_rows(benchmark::State& state, int rows) {
+    qv::SdlHost& h = host();
+    std::vector<std::uint32_t>& px = picture();
+    int row0 = 0;
+    for (auto _ : state) {
+        h.present(px.data(), row0, row0 + rows);
+        row0 = (row0 + rows) % (qv::kHeight - rows + 1);
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_PresentWholePicture(benchmark::State& s) { present_rows(s, qv::kHeight); }
+void BM_PresentTextRow(benchmark::State& s) { present_rows(s, qv::kCellH); }
+void BM_PresentOneRow(benchmark::State& s) { present_rows(s, 1); }
+
+void BM_PollNothingPending(benchmark::State& state) {
+    qv::SdlHost& h = host();
+    std::vector<qv::HostEvent> out;
+    for (auto _ : state) {
+        out.clear();
+        h.poll_events(out, 0);
+    }
+}
+
+BENCHMARK(BM_PresentWholePicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentTextRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollNothingPending)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
