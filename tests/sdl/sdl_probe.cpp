@@ -35,6 +35,12 @@ int main() {
     try {
         qv::SdlHost host;
         qv::Console con(host);
+        // Something in every corner, so that a repaint or a shrunk window shows
+        // whether the right part of the picture is on screen.
+        con.LINE(0, 0, 639, 701, 5, qv::LineKind::Line);
+        con.LINE(600, 650, 639, 701, 13, qv::LineKind::FilledBox);
+        con.CIRCLE(320, 351, 200, 11, 1, false);
+        con.CIRCLE(100, 100, 60, 9, 0.5, true);
         con.LOCATE(0, 0);
         con.PRINT("probe");
         int last[4] = {0, 0, 0, 0};

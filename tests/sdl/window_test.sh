@@ -147,8 +147,36 @@ probe_test() {
     expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 97 90 32 49 44 58 126 177 129 91 129 64 120 121 143 73" \
         "UTF-8 text as CP932 bytes"
 
+    repaint_test
     close_and_check "the probe"
     grep -q "end 0" "$work/app.out" || fail "probe did not report its end"
+}
+
+# The client area as a PNG: $1 the file, $2 the size (default the whole picture).
+shoot() { import -window root -crop "${2:-640x702}+0+0" +repage "$1" 2>/dev/null; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+
+# Taking the window off the screen and back leaves its area to be drawn again:
+# the console rebuilds the picture at its next servicing. A shrunk window
+# shows the top-left part of the picture, unscaled.
+repaint_test() {
+    shoot "$work/probe_before.png"
+    xdotool windowunmap --sync "$wid"
+    shoot "$work/probe_unmapped.png"
+    same_picture "$work/probe_before.png" "$work/probe_unmapped.png" && fail "unmapping did not change the screen"
+    xdotool windowmap --sync "$wid"
+    wait_for 'shoot "$work/probe_after.png"; same_picture "$work/probe_before.png" "$work/probe_after.png"' 3 ||
+        fail "the picture was not rebuilt after the window came back"
+    echo "ok: the picture is rebuilt when the window comes back"
+    xdotool windowsize --sync "$wid" 320 200
+    convert "$work/probe_before.png" -crop 320x200+0+0 +repage "$work/probe_small_want.png"
+    wait_for 'shoot "$work/probe_small.png" 320x200; same_picture "$work/probe_small_want.png" "$work/probe_small.png"' 3 ||
+        fail "a shrunk window does not show the top-left part of the picture"
+    echo "ok: a window shrunk to 320x200 shows the top-left part, unscaled"
+    xdotool windowsize --sync "$wid" 640 702
+    wait_for 'shoot "$work/probe_after.png"; same_picture "$work/probe_before.png" "$work/probe_after.png"' 3 ||
+        fail "the whole picture did not come back at full size"
+    echo "ok: back at full size, the whole picture"
 }
 
 # The frames of the screen while the title runs, every 0.1 s.
