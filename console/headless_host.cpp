@@ -107,7 +107,9 @@ bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
             out.push_back(it.event);
             delivered = true;
         } else if (it.kind == Item::Kind::Idle) {
-            if (!idle) break;
+            // Events delivered just now have not been looked at yet: the
+            // program is not waiting for input until a later servicing.
+            if (!idle || delivered) break;
         } else if (it.kind == Item::Kind::Ms) {
             if (it.until < 0) it.until = now_ + it.ms * 1000;
             if (now_ < it.until) break;

@@ -52,6 +52,17 @@ TEST(HeadlessHostTest, IdleGateOpensOnlyAtAnIdlePoll) {
     EXPECT_EQ(h.virtual_us(), 0);  // an idle poll that gets an event does not wait
 }
 
+TEST(HeadlessHostTest, IdleGateAfterEventsWaitsForALaterPoll) {
+    HeadlessHost h;
+    h.key('a');
+    h.wait_idle();
+    h.key('b');
+    EXPECT_EQ(poll(h, 10).size(), 1u);  // 'a' only: the program has yet to see it
+    const auto got = poll(h, 10);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 'b');
+}
+
 TEST(HeadlessHostTest, CallsRunAtTheirServicingAndMayQueueMore) {
     HeadlessHost h;
     int calls = 0;
