@@ -34,6 +34,8 @@ struct Case {
     const char* connect;  // expected connection line, or "" for none
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class OutputChoice : public ::testing::TestWithParam<Case> {
 protected:
     std::string log = probe::temp_path(std::string("sound_seq_") + GetParam().name + ".log");
