@@ -35,6 +35,7 @@ constexpr std::uint8_t kQueueDirect = 253;
 constexpr std::uint8_t kAddressSubscribers = 254;
 constexpr std::uint8_t kAddressUnknown = 253;
 constexpr int kOpenOutput = 1;
+constexpr int kOpenNonBlocking = 1;
 
 using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 
@@ -164,7 +165,9 @@ bool Sequencer::open() {
     if (handle_) return true;
     api_ = api();
     if (!api_) return false;
-    if (api_->open(&handle_, "default", kOpenOutput, 0) < 0) {
+    // Non-blocking: a destination that stops reading must never stall a
+    // simulation step; its notes are dropped instead.
+    if (api_->open(&handle_, "default", kOpenOutput, kOpenNonBlocking) < 0) {
         handle_ = nullptr;
         return false;
     }

@@ -116,6 +116,8 @@ TEST(SequencerEvents, EachMessageIsOneDirectNoteEvent) {
     EXPECT_EQ(events, (std::vector<std::string>{common + "note=60 velocity=127", common + "note=60 velocity=0",
                                                 common + "note=67 velocity=127", common + "note=67 velocity=0"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "error_handler set"), lines.end());
+    // Output only, and never blocking the game.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "open default streams=1 mode=1"), lines.end());
 }
 
 // A library that lacks one of the functions counts as no sequencer, and a
