@@ -1,8 +1,10 @@
 // What presenting costs on the real window: the whole picture, one text row
-// (18 pixel rows), and one pixel row; and one event poll with nothing pending.
+// (18 pixel rows), and one pixel row; one event poll with nothing pending; and
+// how late a paced step wakes from its 2 ms sleep.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +60,26 @@ void BM_PollNothingPending(benchmark::State& state) {
     }
 }
 
+// A paced step sleeps until a deadline 2 ms ahead: how late does it wake?
+void BM_SleepUntil2ms(benchmark::State& state) {
+    qv::SdlHost& h = host();
+    std::int64_t late_sum = 0, late_max = 0;
+    for (auto _ : state) {
+        const std::int64_t deadline = h.now_us() + 2000;
+        h.sleep_until_us(deadline);
+        const std::int64_t late = h.now_us() - deadline;
+        late_sum += late;
+        late_max = std::max(late_max, late);
+    }
+    state.counters["late_avg_us"] = double(late_sum) / double(state.iterations());
+    state.counters["late_max_us"] = double(late_max);
+    state.counters["refresh_us"] = h.refresh_interval_us();
+}
+
 BENCHMARK(BM_PresentWholePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentTextRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PollNothingPending)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SleepUntil2ms)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace

@@ -137,14 +137,14 @@ probe_test() {
     expect_mouse "310 402 0 0" "a click inside releases it"
 
     xdotool key --delay 30 Return Right Left Up Down Home shift+Home End Prior Next Insert Delete \
-        BackSpace Tab Escape ctrl+c F1 Shift_L Control_L KP_Enter
-    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13" "special keys"
+        BackSpace Tab Escape ctrl+c F1 Shift_L Control_L KP_Enter KP_Left KP_Begin KP_Delete
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4" "special keys"
     xdotool type --delay 30 'aZ 1,:~'
-    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 97 90 32 49 44 58 126" "typed text"
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4 97 90 32 49 44 58 126" "typed text"
     # Half-width kana, the long vowel mark, the ideographic space, an emoji the
     # code page lacks (dropped) and a kanji, as UTF-8 text input.
     xdotool type --delay 60 'ｱー　x😀y終'
-    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 97 90 32 49 44 58 126 177 129 91 129 64 120 121 143 73" \
+    expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4 97 90 32 49 44 58 126 177 129 91 129 64 120 121 143 73" \
         "UTF-8 text as CP932 bytes"
 
     repaint_test
