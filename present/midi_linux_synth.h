@@ -13,7 +13,8 @@ inline constexpr int kSampleRate = 44100;
 inline constexpr int kBufferFrames = 512;
 
 // Gain that brings a single full-velocity blip of the default piano to a peak
-// near -12 dBFS with the Debian soundfonts.
+// near -12 dBFS (measured with TimGM6mb: -12.2 to -14.0 dBFS over the game's
+// five notes). FluidSynth's own default is far quieter.
 inline constexpr double kGain = 1.2;
 
 // Keeps bursts of notes from clipping: a single blip passes untouched, while
