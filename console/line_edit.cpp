@@ -87,7 +87,7 @@ int LineEditor::next_code() {
     while (keys.empty()) {
         con_.service();
         const Pos p = caret_at_;
-        if (caret_shown_ && con_.s_.screen.at(p.col * kCellW, p.row * kCellH) != caret_colour()) show_caret();
+        if (caret_shown_ && con_.s_.screen.at(p.col * kCellW, p.row * kCellH) != caret_drawn_) show_caret();
     }
     const int code = keys.ring[keys.read];
     ++keys.read;
@@ -251,21 +251,31 @@ void LineEditor::draw_run(int n, int widen0, int widen1) {
 
 LineEditor::Pos LineEditor::caret_pos() const { return caret_ < line_.size() ? byte_pos_[caret_] : end_; }
 
-std::uint32_t LineEditor::caret_colour() const {
+// The caret takes the glyph colour of the current text colour; where that is
+// the colour already under it (a reverse-video caret behind the printed cells,
+// say), it takes the first of the cell colour, white and black that differs.
+std::uint32_t LineEditor::caret_colour(std::uint32_t under) const {
     const int t = con_.s_.text_color;
-    return t < 8 ? kColourCodes[static_cast<std::size_t>(t)] : con_.s_.palette[0];
+    const std::uint32_t glyph = t < 8 ? kColourCodes[static_cast<std::size_t>(t)] : con_.s_.palette[0];
+    const std::uint32_t cell = t < 8 ? glyph : kColourCodes[static_cast<std::size_t>(t - 8)];
+    for (std::uint32_t c : {glyph, cell, rgb(255, 255, 255), rgb(0, 0, 0)})
+        if (c != under) return c;
+    return glyph;
 }
 
 // The caret is a bar two pixels wide and one cell high at the left edge of
-// its cell, on the screen image only.
+// its cell, on the screen image only. The top pixel row of a cell never holds
+// glyph ink, so it shows the cell's background.
 void LineEditor::show_caret() {
     const Pos p = caret_pos();
-    const std::uint32_t c = caret_colour();
+    Image& screen = con_.s_.screen;
+    const std::uint32_t c = caret_colour(screen.at(p.col * kCellW, p.row * kCellH));
     for (int y = 0; y < kCellH; ++y)
-        for (int x = 0; x < 2; ++x) con_.s_.screen.at(p.col * kCellW + x, p.row * kCellH + y) = c;
+        for (int x = 0; x < 2; ++x) screen.at(p.col * kCellW + x, p.row * kCellH + y) = c;
     con_.mark_rows(p.row * kCellH, (p.row + 1) * kCellH);
     caret_shown_ = true;
     caret_at_ = p;
+    caret_drawn_ = c;
 }
 
 void LineEditor::hide_caret() {

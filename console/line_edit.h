@@ -53,7 +53,7 @@ private:
     void hide_caret();
     void restore_cell(const Pos& p);
     Pos caret_pos() const;
-    std::uint32_t caret_colour() const;
+    std::uint32_t caret_colour(std::uint32_t under) const;
 
     Console& con_;
     std::string line_;
@@ -66,6 +66,7 @@ private:
     int drawn_cells_ = 0;        // cells written at the last redraw
     bool caret_shown_ = false;
     Pos caret_at_;
+    std::uint32_t caret_drawn_ = 0;
 };
 
 }  // namespace qv

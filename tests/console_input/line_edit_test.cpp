@@ -226,6 +226,26 @@ TEST_F(LineEditTest, EntryOverEarlierTextNeverLeavesHalfACharacter) {
     EXPECT_EQ(row(0), " Name? ab " + cp932("い"));
 }
 
+// Behind the printed cells of a reverse-video entry the graphics show through
+// (black here): a black caret would vanish, so it takes the cell colour.
+TEST_F(LineEditTest, ReverseVideoCaretStaysVisibleBeyondTheField) {
+    con.COLOR(15);
+    host.text("ab");
+    host.wait_idle();
+    host.then([&] {
+        const Image& s = con.state().screen;
+        EXPECT_EQ(s.at(9 * kCellW, 0), rgb(255, 255, 255));
+        EXPECT_EQ(s.at(9 * kCellW + 1, 17), rgb(255, 255, 255));
+    });
+    host.repaint_request();  // wipes the caret; the editor puts it back
+    host.wait_idle();
+    host.then([&] { EXPECT_EQ(con.state().screen.at(9 * kCellW, 0), rgb(255, 255, 255)); });
+    host.key(kEnter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    EXPECT_EQ(con.state().screen.at(9 * kCellW, 0), 0u);
+}
+
 TEST_F(LineEditTest, CloseDuringEntryEndsTheProgram) {
     host.text("ab");
     host.close();
