@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <sched.h>
@@ -70,7 +71,7 @@ void sleep_until_monotonic(std::int64_t t) {
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(t / 1000000);
     ts.tv_nsec = static_cast<long>(t % 1000000) * 1000;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
 
@@ -105,10 +106,11 @@ int key_down_code(int sym, unsigned mod) {
 struct SdlHost::Impl {
     SDL_Window* window = nullptr;
     int refresh_us = kFallbackRefreshUs;
-    // The surface the last present drew into; a new one (after a resize) gets
-    // the whole picture, since its old contents are gone.
+    // The surface the last present drew into; after a resize (a new surface)
+    // the next present sends the whole picture, since the old contents are gone.
     SDL_Surface* last_surface = nullptr;
     int last_w = 0, last_h = 0;
+    bool resized = false;
     // The beep's audio device, opened on the first beep and closed once the
     // tone has played, so that waiting costs nothing afterwards.
     bool audio_failed = false;
@@ -117,7 +119,7 @@ struct SdlHost::Impl {
     std::vector<std::int16_t> beep;
     std::int64_t beep_done_us = 0;
     // The X11 display connection, when the window is on one.
-    Display* x_display = nullptr;
+    void* x_display = nullptr;
     int x_fd = -1;
     std::int64_t last_pump_us = 0;
 
@@ -125,6 +127,7 @@ struct SdlHost::Impl {
     void find_x11_connection();
     void drain(std::vector<HostEvent>& out);
     void wait_x11(std::vector<HostEvent>& out, std::int64_t deadline);
+    bool x11_queued() const;
     void wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline);
     void update_refresh();
     void translate(const SDL_Event& e, std::vector<HostEvent>& out);
@@ -169,7 +172,7 @@ void SdlHost::Impl::find_x11_connection() {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         x_display = info.info.x11.display;
-        x_fd = ConnectionNumber(x_display);
+        x_fd = ConnectionNumber(info.info.x11.display);
     }
 #endif
 }
@@ -224,9 +227,12 @@ void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent
     case SDL_WINDOWEVENT_CLOSE:
         out.push_back({HostEvent::Kind::Close});
         break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        resized = true;
+        out.push_back({HostEvent::Kind::Repaint});
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
         out.push_back({HostEvent::Kind::Repaint});
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -341,7 +347,7 @@ void SdlHost::Impl::wait_x11(std::vector<HostEvent>& out, std::int64_t deadline)
     const std::size_t before = out.size();
     for (;;) {
         const std::int64_t now = monotonic_us();
-        const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || QLength(x_display) > 0;
+        const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_queued();
         if (queued || now - last_pump_us >= kIdlePumpUs) {
             drain(out);
             if (out.size() > before) return;
@@ -353,6 +359,15 @@ void SdlHost::Impl::wait_x11(std::vector<HostEvent>& out, std::int64_t deadline)
         if (poll(&p, 1, timeout_ms) > 0) drain(out);
         if (out.size() > before || monotonic_us() >= deadline) return;
     }
+}
+
+// Events the X client library has already read off the connection.
+bool SdlHost::Impl::x11_queued() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return QLength(static_cast<Display*>(x_display)) > 0;
+#else
+    return false;
+#endif
 }
 
 void SdlHost::Impl::wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline) {
@@ -371,7 +386,8 @@ void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
     if (impl_->window == nullptr) return;
     SDL_Surface* s = SDL_GetWindowSurface(impl_->window);
     if (s == nullptr) return;
-    if (s != impl_->last_surface || s->w != impl_->last_w || s->h != impl_->last_h) {
+    if (impl_->resized || s != impl_->last_surface || s->w != impl_->last_w || s->h != impl_->last_h) {
+        impl_->resized = false;
         row0 = 0;
         row1 = kWindowH;
         impl_->last_surface = s;
