@@ -28,5 +28,9 @@ for t in /proc/$game_pid/task/*; do
     now=$(ticks "$game_pid/task/$id")
     echo "  thread $id ($(cat "$t/comm")): $(awk "BEGIN { printf \"%.2f\", ($now - ${before[$t]:-0}) * 100 / ($hz * 10) }") %"
 done
+if command -v perf >/dev/null; then
+    ms=$(perf stat -x, -e task-clock -t "$game_pid" -- sleep 10 2>&1 | awk -F, '/task-clock/ { print $1 }')
+    echo "  main thread by perf: $(awk "BEGIN { printf \"%.2f\", $ms / 100 }") % over 10 s ($ms ms of processor time)"
+fi
 wid=$(xdotool search --name '^Quorvindelle/S$' | head -n1)
 "$latency" "$wid" Down 15 | tail -n1
