@@ -189,10 +189,14 @@ void LineEditor::redraw() {
     }
     const int n = std::max(cells_, drawn_cells_);
     if (n > 0) {
-        const int widen0 = split_pair_before();
-        store_cells(n);
-        const int widen1 = split_pair_after(n);
-        draw_run(n, widen0, widen1);
+        // A cell blanked outside the run is redrawn on its own.
+        if (split_pair_before()) con_.draw_cells(start_.row, start_.col - 1, start_.col);
+        const auto [lo, hi] = store_cells(n);
+        if (split_pair_after(n)) {
+            const int col = (start_.col + n) % kCols;
+            con_.draw_cells(start_.row + (start_.col + n) / kCols, col, col + 1);
+        }
+        draw_run(lo, hi);
     }
     drawn_cells_ = cells_;
     con_.drew_since_service_ = true;
@@ -218,33 +222,39 @@ int LineEditor::split_pair_after(int n) {
     return 1;
 }
 
-void LineEditor::store_cells(int n) {
+// Stores the n cells of the run (the line, then blanks) into the grid and
+// returns the range of run cells that changed.
+std::pair<int, int> LineEditor::store_cells(int n) {
     ConsoleState& s = con_.s_;
     const auto colour = static_cast<std::uint8_t>(s.text_color);
-    for (int idx = 0; idx < n; ++idx) {
-        const int col = start_.col + idx;
-        s.text[static_cast<std::size_t>(start_.row + col / kCols)][static_cast<std::size_t>(col % kCols)] =
-            Cell{' ', colour, 0};
-    }
+    std::vector<Cell> run(static_cast<std::size_t>(n), Cell{' ', colour, 0});
     for (std::size_t i = 0; i < line_.size(); i = next_char(i)) {
         const bool pair = next_char(i) - i == 2;
-        const Pos a = byte_pos_[i];
-        auto& row = s.text[static_cast<std::size_t>(a.row)];
-        row[static_cast<std::size_t>(a.col)] = Cell{static_cast<std::uint8_t>(line_[i]), colour, pair ? std::uint8_t{1} : std::uint8_t{0}};
-        if (pair) row[static_cast<std::size_t>(a.col) + 1] = Cell{static_cast<std::uint8_t>(line_[i + 1]), colour, 2};
+        const std::size_t k = static_cast<std::size_t>(linear(byte_pos_[i]));
+        run[k] = Cell{static_cast<std::uint8_t>(line_[i]), colour, pair ? std::uint8_t{1} : std::uint8_t{0}};
+        if (pair) run[k + 1] = Cell{static_cast<std::uint8_t>(line_[i + 1]), colour, 2};
     }
+    int lo = n, hi = 0;
+    for (int idx = 0; idx < n; ++idx) {
+        const int col = start_.col + idx;
+        Cell& cell = s.text[static_cast<std::size_t>(start_.row + col / kCols)][static_cast<std::size_t>(col % kCols)];
+        if (cell == run[static_cast<std::size_t>(idx)]) continue;
+        cell = run[static_cast<std::size_t>(idx)];
+        lo = std::min(lo, idx);
+        hi = idx + 1;
+    }
+    return {lo, hi};
 }
 
-// Redraws the n cells from the start, row by row, with the cells before and
-// after the run when they were blanked.
-void LineEditor::draw_run(int n, int widen0, int widen1) {
-    for (int idx = 0; idx < n;) {
+int LineEditor::linear(const Pos& p) const { return (p.row - start_.row) * kCols + p.col - start_.col; }
+
+// Redraws run cells [lo, hi), row by row.
+void LineEditor::draw_run(int lo, int hi) {
+    for (int idx = lo; idx < hi;) {
         const int col = (start_.col + idx) % kCols;
         const int row = start_.row + (start_.col + idx) / kCols;
-        const int len = std::min(kCols - col, n - idx);
-        const int c0 = idx == 0 ? col - widen0 : col;
-        const int c1 = idx + len == n ? col + len + widen1 : col + len;
-        con_.draw_cells(row, c0, c1);
+        const int len = std::min(kCols - col, hi - idx);
+        con_.draw_cells(row, col, col + len);
         idx += len;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -47,8 +48,9 @@ private:
     void redraw();
     int split_pair_before();
     int split_pair_after(int n);
-    void store_cells(int n);
-    void draw_run(int n, int widen0, int widen1);
+    std::pair<int, int> store_cells(int n);
+    void draw_run(int lo, int hi);
+    int linear(const Pos& p) const;  // cells from the start of the line
     void show_caret();
     void hide_caret();
     void restore_cell(const Pos& p);
