@@ -179,28 +179,38 @@ repaint_test() {
     echo "ok: back at full size, the whole picture"
 }
 
-# The frames of the screen while the title runs, every 0.1 s.
+# Frames of the screen while the title runs, every 0.1 s for up to 20 s; each
+# appears under its final name only once it is complete.
 capture_title() {
-    local n=0
-    while kill -0 "$app_pid" 2>/dev/null && [ "$n" -lt 90 ]; do
-        xwd -root -silent >"$work/cap$(printf %02d $n).xwd" 2>/dev/null
-        n=$((n + 1))
+    local n
+    for ((n = 0; n < 200; n++)); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        xwd -root -silent >"$work/frame.tmp" 2>/dev/null && mv "$work/frame.tmp" "$work/cap$n.xwd"
         sleep 0.1
     done
 }
 
+# Compares the frames as they come in with the headless frame of the title's
+# closing pause; a frame that differs is dropped at once.
 title_matches() {
-    local f ae
-    for f in "$work"/cap*.xwd; do
-        convert "xwd:$f" -crop 640x702+0+0 +repage "$work/shot.png" 2>/dev/null || continue
+    local cap_pid=$1 n=0 f ae
+    for (( ; ; )); do
+        f="$work/cap$n.xwd"
+        if [ ! -e "$f" ]; then
+            kill -0 "$cap_pid" 2>/dev/null || [ -e "$f" ] || return 1
+            sleep 0.05
+            continue
+        fi
+        convert "xwd:$f" -crop 640x702+0+0 +repage "$work/shot.png" 2>/dev/null
+        rm -f "$f"
         ae=$(compare -metric AE "$work/shot.png" "$work/title_expected.png" null: 2>&1)
         if [ "$ae" = "0" ]; then
             cp "$work/shot.png" "$work/title_window.png"
-            echo "ok: $(basename "$f") equals the headless title frame pixel for pixel"
+            echo "ok: frame $n on screen equals the headless title frame pixel for pixel"
             return 0
         fi
+        n=$((n + 1))
     done
-    return 1
 }
 
 game_test() {
@@ -209,12 +219,15 @@ game_test() {
     check_window
     capture_title &
     local cap_pid=$!
-    # The closing pause ends about 4 s after the start; the capture runs 9 s at most.
-    sleep 6
+    title_matches "$cap_pid"
+    local matched=$?
     kill "$cap_pid" 2>/dev/null
     wait "$cap_pid" 2>/dev/null
-    title_matches || fail "no screenshot equals the headless title frame (see $work)"
-    rm -f "$work"/cap*.xwd
+    rm -f "$work"/cap*.xwd "$work/frame.tmp"
+    [ "$matched" -eq 0 ] || fail "no screenshot equals the headless title frame (last one: $work/shot.png)"
+    # The main menu follows the title and the layouts; then the close request.
+    sleep 3
+    shoot "$work/menu.png"
     close_and_check "the game at the main menu"
 }
 
