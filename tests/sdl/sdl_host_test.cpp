@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -324,15 +326,34 @@ TEST_F(DummyWindow, ClockAndSleepsMoveForward) {
     EXPECT_TRUE(host_->paced());
 }
 
-// The dummy audio driver opens a device: a beep queues a tone, and a beep
-// while it still sounds is not stacked behind it.
-TEST_F(DummyWindow, BeepsWithoutBlockingOrPilingUp) {
+// SDL's disk audio driver writes what the device plays to a file, at the pace
+// it would be heard: three beeps asked for at once give one audible tone.
+TEST_F(DummyWindow, ABeepIsOneShortToneAndBeepsDoNotPileUp) {
+    const std::string file = ::testing::TempDir() + "qv_beep.raw";
+    std::remove(file.c_str());
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     host_->beep();
     host_->beep();
     host_->beep();
+    // Let the tone play out; waiting also closes the device once it has.
     std::vector<HostEvent> out;
-    host_->poll_events(out, 1);
-    SUCCEED();
+    for (int i = 0; i < 100; ++i) host_->poll_events(out, 10);
+    host_.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::int16_t> pcm(44100 * 2);
+    pcm.resize(std::fread(pcm.data(), sizeof(std::int16_t), pcm.size(), f));
+    std::fclose(f);
+    int loud = 0, peak = 0;
+    for (std::int16_t v : pcm) {
+        peak = std::max(peak, std::abs(int(v)));
+        if (std::abs(int(v)) > 1000) ++loud;
+    }
+    EXPECT_GT(peak, 6000);                 // about -12 dBFS
+    EXPECT_GT(loud, 44100 * 60 / 1000);    // sounding for a good part of 120 ms ...
+    EXPECT_LT(loud, 44100 * 150 / 1000);   // ... and only once
 }
 
 TEST_F(DummyWindow, ClosedWindowStopsDelivering) {
