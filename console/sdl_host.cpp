@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sched.h>
 
 #include "console/cp932.h"
 
@@ -147,7 +147,11 @@ void SdlHost::Impl::open_window() {
     // memory on X11): exact pixels, no GPU round trip, and the window is not
     // re-created behind our back, which would drop its size limit.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowError(SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        WindowError err(SDL_GetError());
+        SDL_Quit();
+        throw err;
+    }
     window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         WindowError err(SDL_GetError());
