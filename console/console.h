@@ -162,6 +162,7 @@ private:
     Host& host_;
     ConsoleState s_;
     bool drew_since_service_ = true;
+    bool polled_since_service_ = false;      // keys or mouse read since the last servicing
     std::uint64_t visible_writes_ = 0;       // pixels written inside the picture
     std::uint64_t paced_writes_ = 0;         // visible_writes_ at the last pace
     std::int64_t pace_deadline_us_ = 0;

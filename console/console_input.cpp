@@ -54,10 +54,15 @@ void Console::put_key(int code) {
     ++s_.keys.write;
 }
 
+// The program waits for input when it read keys or the mouse since the last
+// servicing and drew nothing: a menu, a key wait, the placement. A loop that
+// only computes or turns the palette is not waiting and is not slowed down.
 void Console::service() {
     std::vector<HostEvent> events;
-    const int wait = drew_since_service_ ? 0 : kIdleWaitMs;
+    const bool waiting = polled_since_service_ && !drew_since_service_;
     drew_since_service_ = false;
+    polled_since_service_ = false;
+    const int wait = waiting ? kIdleWaitMs : 0;
     host_.poll_events(events, wait);
     for (const HostEvent& e : events) {
         switch (e.kind) {
@@ -112,6 +117,7 @@ void Console::PAUSE(double n) {
 }
 
 std::string Console::INKEY() {
+    polled_since_service_ = true;
     if (s_.keys.empty()) return "";
     const std::uint8_t c = s_.keys.ring[s_.keys.read];
     ++s_.keys.read;
@@ -123,12 +129,14 @@ std::string Console::INKEY() {
 int Console::MOUSEBTN(double button) {
     const long b = to_index(button);
     if (b != 0 && b != 1) error(kErrIllegalCall);
+    polled_since_service_ = true;
     return s_.held[static_cast<std::size_t>(b)] ? -1 : 0;
 }
 
 int Console::MOUSEPOS(double axis) {
     const long a = to_index(axis);
     if (a != 0 && a != 1) error(kErrIllegalCall);
+    polled_since_service_ = true;
     return a == 0 ? s_.mouse_x : s_.mouse_y;
 }
 
@@ -162,7 +170,10 @@ void Console::error(int number) {
     write_text(error_text(number));
     present_if_due(true);
     s_.keys.read = s_.keys.write;
-    while (s_.keys.empty()) service();
+    while (s_.keys.empty()) {
+        polled_since_service_ = true;
+        service();
+    }
     throw ProgramEnd{1};
 }
 

@@ -85,6 +85,7 @@ std::string LineEditor::edit() {
 int LineEditor::next_code() {
     KeyBuffer& keys = con_.s_.keys;
     while (keys.empty()) {
+        con_.polled_since_service_ = true;
         con_.service();
         const Pos p = caret_at_;
         if (caret_shown_ && con_.s_.screen.at(p.col * kCellW, p.row * kCellH) != caret_drawn_) show_caret();

@@ -69,16 +69,29 @@ TEST_F(TickTest, AKeyIsSeenOnlyAfterATickServices) {
     EXPECT_EQ(con.INKEY(), "q");
 }
 
-TEST_F(TickTest, IdleServicingWaitsForEventsOnlyWhenNothingWasDrawn) {
+// Servicing waits for events only when the program read input and drew
+// nothing since the previous servicing.
+TEST_F(TickTest, IdleServicingOnlyWhilePollingWithoutDrawing) {
     host.wait_ms(100000);
+    con.INKEY();
     con.service();  // a new console counts as drawn
     EXPECT_EQ(host.idle_services(), 0);
+    con.INKEY();
     con.service();
     EXPECT_EQ(host.idle_services(), 1);
     EXPECT_EQ(host.virtual_us(), 10000);  // an idle poll that got nothing waited 10 ms
+    con.MOUSEBTN(0);
     con.PRINT("x");
     con.service();
     EXPECT_EQ(host.idle_services(), 1);
+    // Computing or turning the palette without reading input is no wait.
+    con.service();
+    con.PALETTE(3, 2);
+    con.service();
+    EXPECT_EQ(host.idle_services(), 1);
+    con.MOUSEPOS(0);
+    con.service();
+    EXPECT_EQ(host.idle_services(), 2);
 }
 
 class PauseTest : public ::testing::Test, public ConsoleFixture {};
