@@ -58,6 +58,7 @@ void HeadlessHost::up(int button) {
 void HeadlessHost::click(int col, int row, int button) {
     move(col, row);
     down(button);
+    wait_idle();
     up(button);
 }
 

@@ -37,7 +37,9 @@ public:
     void move(int col, int row);        // pointer to pixel (col, row) from the top-left
     void down(int button);              // 0 left, 1 right, at the pointer
     void up(int button);
-    void click(int col, int row, int button = 0);  // move, down, up
+    // move, down, then up once the program waits for input again: a press
+    // and its release in one servicing would never be seen as held.
+    void click(int col, int row, int button = 0);
     void repaint_request();
     void close();
     void wait_idle();

@@ -102,19 +102,35 @@ TEST(HeadlessHostTest, TextBecomesCp932CodesAndClicksCarryThePointer) {
     HeadlessHost h;
     h.text("Aあ");
     h.click(5, 6, 1);
-    const auto got = poll(h, 0);
-    ASSERT_EQ(got.size(), 6u);
+    auto got = poll(h, 0);
+    ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].code, 'A');
     EXPECT_EQ(got[1].code, 0x82);
     EXPECT_EQ(got[2].code, 0xA0);
     EXPECT_EQ(got[3].kind, HostEvent::Kind::MouseMove);
     EXPECT_EQ(got[4].kind, HostEvent::Kind::ButtonDown);
-    EXPECT_EQ(got[5].kind, HostEvent::Kind::ButtonUp);
-    for (int i = 3; i < 6; ++i) {
-        EXPECT_EQ(got[static_cast<std::size_t>(i)].x, 5);
-        EXPECT_EQ(got[static_cast<std::size_t>(i)].y, 6);
+    // The release waits until the program has seen the press and waits again.
+    got = poll(h, 10);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, HostEvent::Kind::ButtonUp);
+    EXPECT_EQ(got[0].button, 1);
+    EXPECT_EQ(got[0].x, 5);
+    EXPECT_EQ(got[0].y, 6);
+}
+
+TEST(HeadlessHostTest, AClickIsSeenHeldByAPollingProgram) {
+    HeadlessHost h;
+    Console con(h);
+    h.click(100, 200);
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        con.TICK();
+        seen = con.MOUSEBTN(0) == -1;
     }
-    EXPECT_EQ(got[5].button, 1);
+    EXPECT_TRUE(seen);
+    for (int i = 0; i < 100 && con.MOUSEBTN(0) == -1; ++i) con.TICK();
+    EXPECT_EQ(con.MOUSEBTN(0), 0);
+    EXPECT_EQ(con.MOUSEPOS(1), 502);
 }
 
 TEST(HeadlessHostTest, LocalTimeRunsWithTheVirtualClock) {
