@@ -34,7 +34,31 @@ Damage damage_of(const Box& b, std::uint64_t pixels) {
     return d;
 }
 
-// Writes pixels known to lie inside the picture.
+// Four pixels at once: a plain 16-byte store on every target, no
+// machine-specific code.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+// Sets n >= 1 pixels from p on with as few stores as it takes: four pixels at
+// a time, the last four overlapping the ones before when n is not a multiple
+// of four; two or three pixels as two overlapping pairs; one pixel alone.
+inline void fill_run(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+    if (n >= 4) {
+        const Quad q = {colour, colour, colour, colour};
+        std::uint32_t* last = p + (n - 4);
+        for (; p < last; p += 4) std::memcpy(p, &q, sizeof q);
+        std::memcpy(last, &q, sizeof q);
+    } else if (n >= 2) {
+        const std::uint64_t pair = colour * 0x100000001ULL;
+        std::memcpy(p, &pair, sizeof pair);
+        std::memcpy(p + n - 2, &pair, sizeof pair);
+    } else {
+        *p = colour;
+    }
+}
+
+// Writes pixels known to lie inside the picture. The drawing walks take and
+// give back their writer by value, so that its fields stay in registers: a
+// pixel store through a reference could be taken to change the colour.
 struct Writer {
     std::uint32_t* first;
     std::uint32_t* second;
@@ -49,9 +73,9 @@ struct Writer {
     }
     void span(long x0, long x1, long y) {
         std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
-        std::size_t n = static_cast<std::size_t>(x1 - x0 + 1);
-        std::fill_n(first + i, n, colour);
-        std::memcpy(second + i, first + i, n * sizeof(std::uint32_t));
+        auto n = static_cast<std::size_t>(x1 - x0 + 1);
+        fill_run(first + i, n, colour);
+        fill_run(second + i, n, colour);
         count += n;
     }
 };
@@ -70,17 +94,53 @@ struct ClippedWriter : Writer {
 };
 
 template <class W>
-void walk_line(Point a, Point b, W& w) {
+W walk_line(Point a, Point b, W w) {
     long dx = std::labs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
     long dy = -std::labs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
     long err = dx + dy;
     for (long x = a.col, y = a.row;;) {
         w.put(x, y);
-        if (x == b.col && y == b.row) return;
+        if (x == b.col && y == b.row) return w;
         long e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
         if (e2 <= dx) { err += dx; y += sy; }
     }
+}
+
+// A line at least four times as wide as tall, as one span per row: the same
+// pixels as walk_line. Such a line steps a column every step of the walk, and
+// a row at the first step k with 2 * (err + k * dy) <= dx; k is estimated in
+// floating point and made exact with whole numbers.
+template <class W>
+W run_line(Point a, Point b, W w) {
+    long dx = std::labs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
+    long dy = -std::labs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
+    auto run = [&](long x0, long x1, long y) { w.span(std::min(x0, x1), std::max(x0, x1), y); };
+    if (dy == 0) {
+        run(a.col, b.col, a.row);
+        return w;
+    }
+    const double per_step = 1.0 / double(-2 * dy);
+    long err = dx + dy;
+    for (long x = a.col, y = a.row;;) {
+        long over = 2 * err - dx;
+        long k = over > 0 ? static_cast<long>(double(over) * per_step) : 0;
+        while (k > 0 && 2 * (err + (k - 1) * dy) <= dx) --k;
+        while (2 * (err + k * dy) > dx) ++k;
+        if (k >= std::labs(b.col - x)) {
+            run(x, b.col, y);
+            return w;
+        }
+        run(x, x + k * sx, y);
+        x += (k + 1) * sx;
+        y += sy;
+        err += (k + 1) * dy + dx;
+    }
+}
+
+template <class W>
+W line_with(Point a, Point b, W w) {
+    return std::labs(b.col - a.col) >= 4 * std::labs(b.row - a.row) ? run_line(a, b, w) : walk_line(a, b, w);
 }
 
 // Cuts a long line to the part near the picture (one pixel of margin), so
@@ -109,7 +169,7 @@ bool clip_line(Point& a, Point& b) {
 // rectangle form). The shape gets the four mirrored points of every step; new_row
 // says the walk just reached a new pair of rows, at their widest.
 template <class Shape>
-void walk_ellipse(const Box& box, Shape& shape) {
+Shape walk_ellipse(const Box& box, Shape shape) {
     long x0 = box.c0, x1 = box.c1, a = box.c1 - box.c0, b = box.r1 - box.r0, b1 = b & 1;
     long dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
     long err = dx + dy + b1 * a * a;
@@ -125,27 +185,31 @@ void walk_ellipse(const Box& box, Shape& shape) {
     } while (x0 <= x1);
     // A very flat ellipse stops early: finish its tips straight up and down.
     for (; y0 - y1 <= b; ++y0, --y1) shape.quad(x0 - 1, x1 + 1, y0, y1, true);
+    shape.finish();
+    return shape;
 }
 
 template <class W>
 struct Outline {
-    W& w;
+    W w;
     void quad(long x0, long x1, long y0, long y1, bool) {
         w.put(x1, y0);
         w.put(x0, y0);
         w.put(x0, y1);
         w.put(x1, y1);
     }
+    void finish() {}
 };
 
 template <class W>
 struct Filled {
-    W& w;
+    W w;
     void quad(long x0, long x1, long y0, long y1, bool new_row) {
         if (!new_row) return;  // the first visit of a row is its widest
         w.span(x0, x1, y0);
         if (y1 != y0) w.span(x0, x1, y1);
     }
+    void finish() {}
 };
 
 // Large ellipses, row by row over the rows of the picture only. Each row of
@@ -175,7 +239,25 @@ void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
 // takes the eight-way midpoint walk: half the steps of the ellipse walk, and
 // balls are drawn thousands of times a throw.
 template <class W>
-void walk_circle(const Box& box, bool filled, W& w) {
+W circle_outline(const Box& box, W w) {
+    long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
+    long x = r, y = 0, err = 1 - r;
+    while (x >= y) {
+        w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
+        w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+    return w;
+}
+
+template <class W>
+W circle_filled(const Box& box, W w) {
     long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
     long x = r, y = 0, err = 1 - r;
     bool pending = false;  // rows cy +- x have points not yet filled across
@@ -184,13 +266,8 @@ void walk_circle(const Box& box, bool filled, W& w) {
         if (x != 0) w.span(cx - (y - 1), cx + (y - 1), cy - x);
     };
     while (x >= y) {
-        if (filled) {
-            w.span(cx - x, cx + x, cy + y);
-            if (y != 0) w.span(cx - x, cx + x, cy - y);
-        } else {
-            w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
-            w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
-        }
+        w.span(cx - x, cx + x, cy + y);
+        if (y != 0) w.span(cx - x, cx + x, cy - y);
         ++y;
         if (err < 0) {
             err += 2 * y + 1;
@@ -198,26 +275,20 @@ void walk_circle(const Box& box, bool filled, W& w) {
             continue;
         }
         // x is about to change: rows cy +- x are at their widest now.
-        if (filled) fill_x_rows();
+        fill_x_rows();
         pending = false;
         --x;
         err += 2 * (y - x) + 1;
     }
-    if (filled && pending) fill_x_rows();
+    if (pending) fill_x_rows();
+    return w;
 }
 
 template <class W>
-void ellipse_with(const Box& box, bool filled, W& w) {
+W ellipse_with(const Box& box, bool filled, W w) {
     bool circle = box.c1 - box.c0 == box.r1 - box.r0 && (box.c1 - box.c0) % 2 == 0;
-    if (circle) {
-        walk_circle(box, filled, w);
-    } else if (filled) {
-        Filled<W> shape{w};
-        walk_ellipse(box, shape);
-    } else {
-        Outline<W> shape{w};
-        walk_ellipse(box, shape);
-    }
+    if (circle) return filled ? circle_filled(box, w) : circle_outline(box, w);
+    return filled ? walk_ellipse(box, Filled<W>{w}).w : walk_ellipse(box, Outline<W>{w}).w;
 }
 
 // Rounds to the nearest integer, halves to even, as std::nearbyint does in
@@ -261,16 +332,14 @@ Damage draw_line(Target t, Point a, Point b, std::uint32_t colour) {
     Box box = box_of(a, b);
     if (box.outside()) return {};
     if (box.inside()) {
-        Writer w{t.first, t.second, colour};
-        walk_line(a, b, w);
+        Writer w = line_with(a, b, Writer{t.first, t.second, colour});
         return damage_of(box, w.count);
     }
     if (box.c1 - box.c0 > kWalkLimit || box.r1 - box.r0 > kWalkLimit) {
         if (!clip_line(a, b)) return {};
         box = box_of(a, b);
     }
-    ClippedWriter w{{t.first, t.second, colour}};
-    walk_line(a, b, w);
+    ClippedWriter w = line_with(a, b, ClippedWriter{{t.first, t.second, colour}});
     return w.count ? damage_of(box, w.count) : Damage{};
 }
 
@@ -278,13 +347,12 @@ Damage draw_ellipse(Target t, Point a, Point b, std::uint32_t colour, bool fille
     Box box = box_of(a, b);
     if (box.outside()) return {};
     if (box.inside()) {
-        Writer w{t.first, t.second, colour};
-        ellipse_with(box, filled, w);
+        Writer w = ellipse_with(box, filled, Writer{t.first, t.second, colour});
         return damage_of(box, w.count);
     }
     ClippedWriter w{{t.first, t.second, colour}};
     if (box.c1 - box.c0 > kWalkLimit || box.r1 - box.r0 > kWalkLimit) rows_ellipse(box, filled, w);
-    else ellipse_with(box, filled, w);
+    else w = ellipse_with(box, filled, w);
     return w.count ? damage_of(box, w.count) : Damage{};
 }
 
