@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "console/cp932.h"
@@ -13,7 +15,7 @@
 namespace qv::test {
 namespace {
 
-constexpr int kEnter = 13, kRight = 28, kUp = 30, kDown = 31;
+constexpr int kEnter = 13, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
 
 void press(HeadlessHost& host, int code, int times = 1) {
     for (int i = 0; i < times; ++i) {
@@ -33,8 +35,9 @@ void queue_session(HeadlessHost& host) {
     host.text("Taro");
     host.key(kEnter);
     press(host, kUp, 2);
-    press(host, kEnter);  // item 2: level choice
+    press(host, kEnter);  // item 2: level choice, back to level 4 (the striking throw's)
     press(host, kRight);
+    press(host, kLeft);
     press(host, kEnter);
     press(host, kDown, 4);
     press(host, kEnter);  // item 6: speed choice
@@ -49,6 +52,7 @@ void queue_session(HeadlessHost& host) {
     host.wait_idle();
     host.move(300, row_of(400));
     host.down(0);
+    host.wait_idle();  // the drag polls the button: it must see it held
     host.move(330, row_of(400));
     host.up(0);
     host.wait_idle();  // frame 2's placement, after the strike show
@@ -71,20 +75,31 @@ std::string phase_of(const Session& s) {
     return "other";
 }
 
+// The servicings to close at: an even spread over the session, and a few in
+// every phase, however short (a name entry is only a handful of servicings).
+std::vector<int> moments(const std::vector<std::string>& phase_at) {
+    const int total = static_cast<int>(phase_at.size());
+    std::set<int> ks;
+    for (int i = 0; i < 100; ++i) ks.insert(1 + static_cast<int>(static_cast<long>(total - 1) * i / 99));
+    std::map<std::string, std::vector<int>> by_phase;
+    for (int k = 1; k <= total; ++k) by_phase[phase_at[static_cast<std::size_t>(k - 1)]].push_back(k);
+    for (const auto& [phase, list] : by_phase)
+        for (int i = 0; i < 8; ++i) ks.insert(list[list.size() * static_cast<std::size_t>(i) / 8]);
+    return {ks.begin(), ks.end()};
+}
+
 TEST(CloseAnywhere, EveryMomentEndsWithStatusZero) {
-    // One full run counts the servicings.
-    int total = 0;
+    // One full run notes what the program does at each servicing.
+    std::vector<std::string> phase_at;
     {
         Session s;
         queue_session(s.host);
-        s.host.on_service = [&](bool) { ++total; };
+        s.host.on_service = [&](bool) { phase_at.push_back(phase_of(s)); };
         ASSERT_EQ(s.run(), 0);
     }
-    ASSERT_GT(total, 100);
+    ASSERT_GT(phase_at.size(), 100u);
     std::set<std::string> phases;
-    const int runs = 160;
-    for (int i = 0; i < runs; ++i) {
-        const int k = 1 + static_cast<int>(static_cast<long>(total - 1) * i / (runs - 1));
+    for (int k : moments(phase_at)) {
         Session s;
         queue_session(s.host);
         int n = 0;

@@ -74,6 +74,7 @@ private:
     int drag(HeadlessHost& host) {
         host.move(pick(640), pick(702));
         host.down(0);
+        host.wait_idle();
         host.move(pick(640), pick(702));
         host.up(0);
         return 4;
