@@ -88,6 +88,22 @@ void HeadlessHost::then(std::function<void()> f) {
     queue_.push_back(std::move(it));
 }
 
+void HeadlessHost::at_pause(int ms, std::function<void()> f) {
+    Item it{Item::Kind::Pause};
+    it.ms = ms;
+    it.call = std::move(f);
+    queue_.push_back(std::move(it));
+}
+
+void HeadlessHost::sleep_ms(int ms) {
+    if (!queue_.empty() && queue_.front().kind == Item::Kind::Pause && ms >= queue_.front().ms) {
+        std::function<void()> f = std::move(queue_.front().call);
+        queue_.pop_front();
+        f();
+    }
+    now_ += static_cast<std::int64_t>(ms) * 1000;
+}
+
 void HeadlessHost::set_local_time(const LocalTime& t) {
     base_ = t;
     base_at_us_ = 0;
@@ -114,6 +130,8 @@ bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
         } else if (it.kind == Item::Kind::Ms) {
             if (it.until < 0) it.until = now_ + it.ms * 1000;
             if (now_ < it.until) break;
+        } else if (it.kind == Item::Kind::Pause) {
+            break;  // opens in sleep_ms
         } else {
             // The call may queue more items: take it out of the queue first.
             std::function<void()> f = std::move(it.call);

@@ -45,6 +45,10 @@ public:
     void wait_idle();
     void wait_ms(int ms);
     void then(std::function<void()> f);
+    // A gate that opens at the next pause of at least ms milliseconds, and runs
+    // f as the pause begins: the picture a long pause shows (the title's last
+    // 1.5 s) is seen by nothing that runs at a servicing.
+    void at_pause(int ms, std::function<void()> f);
 
     // The local clock at virtual time 0; it advances with the virtual clock.
     void set_local_time(const LocalTime& t);
@@ -70,7 +74,7 @@ public:
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
     void present(const std::uint32_t* screen, int row0, int row1) override;
     int refresh_interval_us() const override { return 0; }
-    void sleep_ms(int ms) override { now_ += static_cast<std::int64_t>(ms) * 1000; }
+    void sleep_ms(int ms) override;
     std::int64_t now_us() override { return now_; }
     bool paced() const override { return false; }
     void sleep_until_us(std::int64_t t) override { if (t > now_) now_ = t; }
@@ -79,7 +83,7 @@ public:
 
 private:
     struct Item {
-        enum class Kind { Event, Idle, Ms, Call } kind;
+        enum class Kind { Event, Idle, Ms, Call, Pause } kind;
         HostEvent event{};
         std::int64_t ms = 0;
         std::int64_t until = -1;  // Ms: the deadline, set when it reaches the front

@@ -32,6 +32,25 @@ TEST(HeadlessHostTest, DeliversEventsUpToTheFirstClosedGate) {
     EXPECT_EQ(got[0].code, 'b');
 }
 
+// A pause gate lets a short pause pass, runs its call as the first long one
+// begins (before the clock moves), and then lets the queue go on.
+TEST(HeadlessHostTest, PauseGateOpensAtTheFirstLongEnoughPause) {
+    HeadlessHost h;
+    std::int64_t seen_at = -1;
+    h.at_pause(1500, [&] { seen_at = h.virtual_us(); });
+    h.key('k');
+    EXPECT_TRUE(poll(h, 10).empty());
+    h.sleep_ms(500);
+    EXPECT_EQ(seen_at, -1);
+    EXPECT_TRUE(poll(h, 0).empty());
+    const std::int64_t before = h.virtual_us();
+    h.sleep_ms(1500);
+    EXPECT_EQ(seen_at, before);
+    const auto got = poll(h, 0);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 'k');
+}
+
 TEST(HeadlessHostTest, IdlePollsWaitOnTheVirtualClock) {
     HeadlessHost h;
     h.wait_ms(25);

@@ -94,6 +94,16 @@ bool queue_output(const std::vector<std::string_view>& w, HeadlessHost& host, co
             host.then([&con, path] { write_text_file(path, dump_text(con.state())); });
         return true;
     }
+    if (cmd == "pauseshot") {
+        need(w, 3, 3, "pauseshot MS FILE.png");
+        const int ms = static_cast<int>(number(w[1], 0, 655350, "MS"));
+        const std::string path(w[2]);
+        host.at_pause(ms, [&con, path] {
+            if (!write_png(path, con.state().screen.px.data(), kWidth, kHeight))
+                throw OutputFailed("cannot write " + path);
+        });
+        return true;
+    }
     if (cmd == "clock") {
         need(w, 3, 3, "clock YYYY-MM-DD HH:MM:SS");
         const LocalTime t = parse_clock(w[1], w[2]);
