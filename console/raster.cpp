@@ -9,9 +9,6 @@
 namespace qv::raster {
 namespace {
 
-// World values beyond this are pulled in: every product below stays exact in
-// 64 bits and nothing visible changes.
-constexpr double kFar = 1 << 24;
 // Shapes larger than this many pixels take the row-by-row paths, whose cost
 // depends on the picture, not on the size of the shape.
 constexpr long kWalkLimit = 4096;
@@ -71,6 +68,11 @@ struct Writer {
         second[i] = colour;
         ++count;
     }
+    // A pixel that a walk meets twice in a row: one store, two counted.
+    void put_twice(long x, long y) {
+        put(x, y);
+        ++count;
+    }
     void span(long x0, long x1, long y) {
         std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
         auto n = static_cast<std::size_t>(x1 - x0 + 1);
@@ -84,6 +86,9 @@ struct Writer {
 struct ClippedWriter : Writer {
     void put(long x, long y) {
         if (x >= 0 && x < kPictureW && y >= 0 && y < kPictureH) Writer::put(x, y);
+    }
+    void put_twice(long x, long y) {
+        if (x >= 0 && x < kPictureW && y >= 0 && y < kPictureH) Writer::put_twice(x, y);
     }
     void span(long x0, long x1, long y) {
         if (y < 0 || y >= kPictureH) return;
@@ -237,14 +242,14 @@ void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
 
 // A circle whose box has an odd number of pixels a side (a whole-pixel centre)
 // takes the eight-way midpoint walk: half the steps of the ellipse walk, and
-// balls are drawn thousands of times a throw.
+// balls are drawn thousands of times a throw. The first step (y = 0) and a
+// last one on the diagonal (x = y) meet each of their pixels twice: those are
+// stored once and counted twice.
 template <class W>
 W circle_outline(const Box& box, W w) {
     long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
     long x = r, y = 0, err = 1 - r;
-    while (x >= y) {
-        w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
-        w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
+    auto step = [&] {
         ++y;
         if (err < 0) {
             err += 2 * y + 1;
@@ -252,7 +257,14 @@ W circle_outline(const Box& box, W w) {
             --x;
             err += 2 * (y - x) + 1;
         }
+    };
+    w.put_twice(cx + x, cy), w.put_twice(cx - x, cy), w.put_twice(cx, cy + x), w.put_twice(cx, cy - x);
+    step();
+    for (; x > y; step()) {
+        w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
+        w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
     }
+    if (x == y) w.put_twice(cx + x, cy + y), w.put_twice(cx - x, cy + y), w.put_twice(cx + x, cy - y), w.put_twice(cx - x, cy - y);
     return w;
 }
 
@@ -291,25 +303,7 @@ W ellipse_with(const Box& box, bool filled, W w) {
     return filled ? walk_ellipse(box, Filled<W>{w}).w : walk_ellipse(box, Outline<W>{w}).w;
 }
 
-// Rounds to the nearest integer, halves to even, as std::nearbyint does in
-// the default rounding mode, without a library call: adding and taking away
-// 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds. Exact for
-// |v| < 2^51; callers clamp first.
-long round_half_even(double v) {
-    constexpr double kShift = 6755399441055744.0;
-    double shifted = v + kShift;
-    return static_cast<long>(shifted - kShift);
-}
-
 }  // namespace
-
-bool to_pixel(double x, double y, Point& p) {
-    if (std::isnan(x) || std::isnan(y)) return false;
-    long col = round_half_even(std::clamp(x, -kFar, kFar));
-    long yy = round_half_even(std::clamp(y, -kFar, kFar));
-    p = {col, (kPictureH - 1) - yy};
-    return true;
-}
 
 Damage fill_box(Target t, Point a, Point b, std::uint32_t colour) {
     Box box = box_of(a, b);

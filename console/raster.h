@@ -33,11 +33,35 @@ struct Damage {
     bool empty() const { return row0 >= row1; }
 };
 
+namespace detail {
+
+// World values beyond this are pulled in: every product of the raster stays
+// exact in 64 bits and nothing visible changes.
+inline constexpr double kFar = 1 << 24;
+
+// Rounds to the nearest integer, halves to even, as std::nearbyint does in
+// the default rounding mode, without a library call: adding and taking away
+// 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds. Exact for
+// |v| < 2^51; callers clamp first.
+inline long round_half_even(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    double shifted = v + kShift;
+    return static_cast<long>(shifted - kShift);
+}
+
+inline double pulled_in(double v) { return v < -kFar ? -kFar : (kFar < v ? kFar : v); }
+
+}  // namespace detail
+
 // The coordinate rule: world x and y (y upwards) round halves to even; the
 // column is X and the row is 701 - Y. Far-off values are pulled in to a range
 // where every computation stays exact, which changes nothing visible. Returns
-// false for a value that is not a number.
-bool to_pixel(double x, double y, Point& p);
+// false for a value that is not a number. Inline: every ball drawn takes two.
+inline bool to_pixel(double x, double y, Point& p) {
+    if (x != x || y != y) return false;
+    p = {detail::round_half_even(detail::pulled_in(x)), (kPictureH - 1) - detail::round_half_even(detail::pulled_in(y))};
+    return true;
+}
 
 // Every pixel from the smaller to the larger column and row, all edges included.
 Damage fill_box(Target t, Point a, Point b, std::uint32_t colour);
