@@ -337,9 +337,11 @@ Damage draw_line(Target t, Point a, Point b, std::uint32_t colour) {
     return w.count ? damage_of(box, w.count) : Damage{};
 }
 
-Damage draw_ellipse(Target t, Point a, Point b, std::uint32_t colour, bool filled) {
-    Box box = box_of(a, b);
-    if (box.outside()) return {};
+namespace {
+
+// The drawing half of draw_ellipse, kept out of line so that a shape out of
+// sight returns without setting up the walks.
+[[gnu::noinline]] Damage ellipse_in_sight(Target t, const Box& box, std::uint32_t colour, bool filled) {
     if (box.inside()) {
         Writer w = ellipse_with(box, filled, Writer{t.first, t.second, colour});
         return damage_of(box, w.count);
@@ -348,6 +350,14 @@ Damage draw_ellipse(Target t, Point a, Point b, std::uint32_t colour, bool fille
     if (box.c1 - box.c0 > kWalkLimit || box.r1 - box.r0 > kWalkLimit) rows_ellipse(box, filled, w);
     else w = ellipse_with(box, filled, w);
     return w.count ? damage_of(box, w.count) : Damage{};
+}
+
+}  // namespace
+
+Damage draw_ellipse(Target t, Point a, Point b, std::uint32_t colour, bool filled) {
+    Box box = box_of(a, b);
+    if (box.outside()) return {};
+    return ellipse_in_sight(t, box, colour, filled);
 }
 
 }  // namespace qv::raster

@@ -3,6 +3,7 @@
 // clipped against the picture by its bounding box first: a shape fully outside
 // returns at once, a shape fully inside is drawn without per-pixel checks.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qv::raster {
@@ -49,7 +50,8 @@ inline long round_half_even(double v) {
     return static_cast<long>(shifted - kShift);
 }
 
-inline double pulled_in(double v) { return v < -kFar ? -kFar : (kFar < v ? kFar : v); }
+// Not for NaN, which to_pixel turns away first.
+inline double pulled_in(double v) { return std::max(-kFar, std::min(v, kFar)); }
 
 }  // namespace detail
 
