@@ -33,6 +33,7 @@ struct FluidApi {
     int (*noteon)(void*, int, int, int);
     int (*noteoff)(void*, int, int);
     int (*write_float)(void*, int, void*, int, int, void*, int, int);
+    int (*active_voices)(void*);
 };
 
 namespace {
@@ -54,7 +55,8 @@ bool load_api(void* lib, FluidApi& a) {
            find(lib, "fluid_synth_sfload", a.sfload) &&
            find(lib, "fluid_synth_noteon", a.noteon) &&
            find(lib, "fluid_synth_noteoff", a.noteoff) &&
-           find(lib, "fluid_synth_write_float", a.write_float);
+           find(lib, "fluid_synth_write_float", a.write_float) &&
+           find(lib, "fluid_synth_get_active_voice_count", a.active_voices);
 }
 
 // Loaded once per run; nullptr when the library or a function is missing.
@@ -156,35 +158,55 @@ void BuiltinSynth::stop() {
     settings_ = nullptr;
 }
 
+// The flag is raised after the synth has the note, so the callback that takes
+// it renders that note; a callback that runs in between renders it anyway or
+// leaves it to the next one.
 void BuiltinSynth::note_on(int channel, int key, int velocity) {
-    if (synth_) api_->noteon(synth_, channel, key, velocity);
+    if (!synth_) return;
+    api_->noteon(synth_, channel, key, velocity);
+    notes_sent_.store(true, std::memory_order_release);
 }
 
 void BuiltinSynth::note_off(int channel, int key) {
-    if (synth_) api_->noteoff(synth_, channel, key);
+    if (!synth_) return;
+    api_->noteoff(synth_, channel, key);
+    notes_sent_.store(true, std::memory_order_release);
+}
+
+// Nothing to render: no note came since the last buffer, no voice sounds,
+// and the last buffers were pure silence, so the reverb and chorus tails
+// have died away too. Rendering would only produce more zeros.
+bool BuiltinSynth::idle() {
+    const bool sent = notes_sent_.exchange(false, std::memory_order_acq_rel);
+    if (sent) silent_buffers_ = 0;
+    return !sent && silent_buffers_ >= kSilentBuffersBeforeIdle && api_->active_voices(synth_) == 0;
 }
 
 void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
     auto* s = static_cast<BuiltinSynth*>(self);
-    if (!s->synth_) {
+    if (!s->synth_ || s->idle()) {
         std::memset(stream, 0, static_cast<std::size_t>(len));
+        s->limiter_.reset();
         return;
     }
     // The device takes 16-bit stereo; the synth renders floats in chunks of
     // one buffer, which the limiter brings to 16 bits.
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     float block[2 * kBufferFrames];
+    bool silent = true;
     for (int left = len / 4; left > 0;) {
         const int frames = std::min(left, kBufferFrames);
         s->api_->write_float(s->synth_, frames, block, 0, 2, block, 1, 2);
-        s->limiter_.process(block, out, frames);
+        silent = s->limiter_.process(block, out, frames) && silent;
         out += 2 * frames;
         left -= frames;
     }
+    s->silent_buffers_ = silent ? s->silent_buffers_ + 1 : 0;
 }
 
-void PeakLimiter::process(const float* in, std::int16_t* out, int frames) {
+bool PeakLimiter::process(const float* in, std::int16_t* out, int frames) {
     static const float release = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * kSampleRate)));
+    bool zero = true;
     for (int i = 0; i < frames; ++i) {
         const float l = in[2 * i], r = in[2 * i + 1];
         envelope_ = std::max(std::max(std::abs(l), std::abs(r)), envelope_ * release);
@@ -192,8 +214,10 @@ void PeakLimiter::process(const float* in, std::int16_t* out, int frames) {
         for (int c = 0; c < 2; ++c) {
             const float v = std::clamp(in[2 * i + c] * gain * 32767.0f, -32768.0f, 32767.0f);
             out[2 * i + c] = static_cast<std::int16_t>(std::lrint(v));
+            zero = zero && out[2 * i + c] == 0;
         }
     }
+    return zero;
 }
 
 }  // namespace qv::synth

@@ -3,6 +3,7 @@
 // dlopen) with a Debian GM soundfont, rendered from an SDL audio callback.
 // Notes arrive from the game thread; rendering happens only in the callback.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ namespace qv::synth {
 
 inline constexpr int kSampleRate = 44100;
 inline constexpr int kBufferFrames = 512;
+// Buffers of pure silence, with no voice left, after which the callback stops
+// rendering until the next note.
+inline constexpr int kSilentBuffersBeforeIdle = 2;
 
 // Gain that brings a single full-velocity blip of the default piano to a peak
 // near -12 dBFS (measured with TimGM6mb: -12.2 to -14.0 dBFS over the game's
@@ -26,7 +30,10 @@ public:
     static constexpr double kReleaseSeconds = 0.15;
 
     // Interleaved stereo floats in, interleaved 16-bit samples out.
-    void process(const float* in, std::int16_t* out, int frames);
+    // Returns whether every sample it wrote is zero.
+    bool process(const float* in, std::int16_t* out, int frames);
+    // Time passed in silence: the envelope has released.
+    void reset() { envelope_ = 0.0f; }
 
 private:
     float envelope_ = 0.0f;
@@ -63,10 +70,16 @@ private:
     bool audio_initialised_ = false;
     std::string soundfont_;
     PeakLimiter limiter_;
+    // Set by the game thread after each note, taken by the audio callback.
+    std::atomic<bool> notes_sent_{false};
+    // Consecutive buffers that came out as pure silence (touched by the
+    // audio callback only).
+    int silent_buffers_ = 0;
 
     bool open_audio();
     bool load_synth();
     void stop();
+    bool idle();
     static void render(void* self, std::uint8_t* stream, int len);
 };
 
