@@ -1,0 +1,157 @@
+#!/bin/bash
+# One poor environment for the real game:
+#   no_display        no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER: one line on
+#                     stderr, status 1, nothing on stdout;
+#   under its own Xvfb, each time the window opens, the title draws, the game
+#   keeps running until a close request, ends with status 0 and prints nothing:
+#   no_audio_device   SDL's audio driver cannot open ("dsp" without /dev/dsp,
+#                     then a driver name SDL does not know);
+#   everything_present the built-in synth plays (its audio thread runs): the
+#                     check the other cases rely on;
+#   no_soundfont      /usr/share/sounds covered by an empty folder;
+#   no_libfluidsynth  the library covered by an empty file;
+#   no_libasound      the library covered by one holding only the functions
+#                     SDL2 links, all failing (SDL2 itself needs the file).
+# The game gets no option and no variable of its own: files are hidden with
+# bind mounts in a private mount namespace (root and unshare needed, else the
+# case is skipped with status 77, as it is when Xvfb cannot start).
+# Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR
+set -u
+case=$1 game=$2 xclose=$3 standin=$4 work=$5
+mkdir -p "$work"
+rm -rf "${work:?}"/*
+
+xvfb_pid="" app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL ($case): $*"; exit 1; }
+skip() { echo "SKIP ($case): $*"; exit 77; }
+
+# Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
+wait_for() {
+    local cond=$1 tenths i
+    tenths=$(awk "BEGIN { print int($2 * 10) }")
+    for ((i = 0; i < tenths; i++)); do
+        eval "$cond" && return 0
+        sleep 0.1
+    done
+    eval "$cond"
+}
+
+no_display() {
+    local status
+    timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -ne 124 ] || fail "still running after 10 s with no display to show it on: $(cat "$work/err")"
+    [ "$status" -eq 1 ] || fail "ended with status $status: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "printed on stdout: $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: .' "$work/err" ||
+        fail "stderr is not one clear line: $(cat "$work/err")"
+    echo "ok: status 1, stderr: $(cat "$work/err")"
+}
+
+start_xvfb() {
+    command -v Xvfb >/dev/null || skip "no Xvfb"
+    command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/deps.sh installs it)"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
+}
+
+# Covering files needs a private mount namespace: root, and unshare allowed.
+need_mounts() {
+    [ "$(id -u)" -eq 0 ] || skip "hiding files needs root"
+    command -v unshare >/dev/null || skip "no unshare"
+    unshare --mount true 2>/dev/null || skip "unshare --mount is not permitted here"
+}
+
+# The real file behind a library name as the dynamic loader finds it.
+library_file() {
+    local path
+    path=$(ldconfig -p | awk -v n="$1" '$1 == n && /x86-64/ { print $NF; exit }')
+    [ -n "$path" ] || path=$(ldconfig -p | awk -v n="$1" '$1 == n { print $NF; exit }')
+    [ -n "$path" ] || fail "$1 is not installed"
+    readlink -f "$path"
+}
+
+window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
+# Whether the window shows anything but black: the title has drawn.
+drawn() {
+    xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -format '%[fx:maxima.intensity > 0]' info: 2>/dev/null | grep -q 1
+}
+audio_threads() { grep -l '^SDLAudio' /proc/"$app_pid"/task/*/comm 2>/dev/null | wc -l; }
+
+# Runs the game with SDL_AUDIODRIVER=$1, the file or folder $3 covered by $2
+# (none when $2 is empty); $4 says whether the built-in synth must play.
+run_game() {
+    local driver=$1 cover=$2 target=$3 synth=$4 what=$5 status
+    : >"$work/out"
+    : >"$work/err"
+    if [ -n "$cover" ]; then
+        SDL_AUDIODRIVER=$driver unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3"' sh \
+            "$cover" "$target" "$game" >"$work/out" 2>"$work/err" &
+    else
+        SDL_AUDIODRIVER=$driver "$game" >"$work/out" 2>"$work/err" &
+    fi
+    app_pid=$!
+    wait_for '[ -n "$(window_id)" ]' 10 || fail "$what: no window: $(cat "$work/err")"
+    wid=$(window_id)
+    wait_for drawn 10 || fail "$what: the title never drew"
+    # The synth's device opens before the title draws.
+    if [ "$synth" = yes ]; then
+        [ "$(audio_threads)" -ge 1 ] || fail "$what: the built-in synth does not play"
+    else
+        [ "$(audio_threads)" -eq 0 ] || fail "$what: an audio device plays"
+    fi
+    sleep 1
+    kill -0 "$app_pid" 2>/dev/null || fail "$what: the game ended by itself: $(cat "$work/err")"
+    "$xclose" "$wid" || fail "$what: cannot send the close request"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$what: still runs after a close request"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$what: status $status: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "$what: printed on stdout: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "$what: printed on stderr: $(cat "$work/err")"
+    echo "ok: $what: window, title, close, status 0, nothing printed"
+}
+
+for tool in xwd convert; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+case $case in
+no_display) no_display ;;
+no_audio_device)
+    start_xvfb
+    [ -e /dev/dsp ] || run_game dsp "" "" no "SDL_AUDIODRIVER=dsp without /dev/dsp"
+    run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver"
+    ;;
+everything_present)
+    start_xvfb
+    run_game dummy "" "" yes "every part there, SDL's dummy audio device"
+    ;;
+no_soundfont)
+    need_mounts
+    start_xvfb
+    mkdir -p "$work/empty"
+    run_game dummy "$work/empty" /usr/share/sounds no "/usr/share/sounds empty"
+    ;;
+no_libfluidsynth)
+    need_mounts
+    start_xvfb
+    : >"$work/empty.so"
+    run_game dummy "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3"
+    ;;
+no_libasound)
+    need_mounts
+    start_xvfb
+    run_game dummy "$standin" "$(library_file libasound.so.2)" no "libasound.so.2 without ALSA"
+    ;;
+*) fail "unknown case" ;;
+esac
