@@ -35,21 +35,30 @@ Damage damage_of(const Box& b, std::uint64_t pixels) {
 // machine-specific code.
 using Quad = std::uint32_t __attribute__((vector_size(16)));
 
-// Sets n >= 1 pixels from p on with as few stores as it takes: four pixels at
-// a time, the last four overlapping the ones before when n is not a multiple
-// of four; two or three pixels as two overlapping pairs; one pixel alone.
-inline void fill_run(std::uint32_t* p, std::size_t n, std::uint32_t colour) {
+// Sets n >= 1 pixels from offset i on in both pictures with as few stores as
+// it takes: four pixels at a time, the last four overlapping the ones before
+// when n is not a multiple of four; two or three pixels as two overlapping
+// pairs; one pixel alone. Both pictures are written in the same pass, which
+// halves the loop overhead against the stores.
+inline void fill_runs(std::uint32_t* a, std::uint32_t* b, std::size_t n, std::uint32_t colour) {
     if (n >= 4) {
         const Quad q = {colour, colour, colour, colour};
-        std::uint32_t* last = p + (n - 4);
-        for (; p < last; p += 4) std::memcpy(p, &q, sizeof q);
-        std::memcpy(last, &q, sizeof q);
+        std::size_t last = n - 4;
+        for (std::size_t i = 0; i < last; i += 4) {
+            std::memcpy(a + i, &q, sizeof q);
+            std::memcpy(b + i, &q, sizeof q);
+        }
+        std::memcpy(a + last, &q, sizeof q);
+        std::memcpy(b + last, &q, sizeof q);
     } else if (n >= 2) {
         const std::uint64_t pair = colour * 0x100000001ULL;
-        std::memcpy(p, &pair, sizeof pair);
-        std::memcpy(p + n - 2, &pair, sizeof pair);
+        std::memcpy(a, &pair, sizeof pair);
+        std::memcpy(b, &pair, sizeof pair);
+        std::memcpy(a + n - 2, &pair, sizeof pair);
+        std::memcpy(b + n - 2, &pair, sizeof pair);
     } else {
-        *p = colour;
+        *a = colour;
+        *b = colour;
     }
 }
 
@@ -76,8 +85,7 @@ struct Writer {
     void span(long x0, long x1, long y) {
         std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
         auto n = static_cast<std::size_t>(x1 - x0 + 1);
-        fill_run(first + i, n, colour);
-        fill_run(second + i, n, colour);
+        fill_runs(first + i, second + i, n, colour);
         count += n;
     }
 };
