@@ -1,0 +1,71 @@
+/* Preloaded into the game for start-up measurements: notes when the first
+ * picture reaches the X server (XShmPutImage or XPutImage), the first one that
+ * is not all black (the first drawn title frame), and how long the main thread
+ * had slept in clock_nanosleep by then (the designed pauses, to be subtracted).
+ * Times are CLOCK_REALTIME nanoseconds, written once to the file named by
+ * QV_FIRST_FRAME_LOG when the drawn frame goes out. */
+#define _GNU_SOURCE
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+static long long first_present_ns, slept_ns;
+static int reported;
+
+static long long now_ns(clockid_t clock) {
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+static int any_colour(const XImage* im, int x0, int y0, unsigned w, unsigned h) {
+    if (im->bits_per_pixel != 32) return 1;
+    for (unsigned y = 0; y < h; ++y) {
+        const unsigned* row = (const unsigned*)(im->data + (long)(y0 + (int)y) * im->bytes_per_line) + x0;
+        for (unsigned x = 0; x < w; ++x) {
+            if (row[x] & 0xFFFFFF) return 1;
+        }
+    }
+    return 0;
+}
+
+static void seen(const XImage* im, int x0, int y0, unsigned w, unsigned h) {
+    const long long t = now_ns(CLOCK_REALTIME);
+    if (!first_present_ns) first_present_ns = t;
+    if (reported || !any_colour(im, x0, y0, w, h)) return;
+    reported = 1;
+    const char* path = getenv("QV_FIRST_FRAME_LOG");
+    FILE* f = path ? fopen(path, "w") : NULL;
+    if (!f) return;
+    fprintf(f, "first_present_ns %lld\nfirst_drawn_ns %lld\nslept_before_ns %lld\n", first_present_ns, t, slept_ns);
+    fclose(f);
+}
+
+Status XShmPutImage(Display* d, Drawable dr, GC gc, XImage* im, int sx, int sy, int dx, int dy, unsigned w,
+                    unsigned h, Bool ev) {
+    static Status (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+    if (!real) real = dlsym(RTLD_NEXT, "XShmPutImage");
+    seen(im, sx, sy, w, h);
+    return real(d, dr, gc, im, sx, sy, dx, dy, w, h, ev);
+}
+
+int XPutImage(Display* d, Drawable dr, GC gc, XImage* im, int sx, int sy, int dx, int dy, unsigned w, unsigned h) {
+    static int (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+    if (!real) real = dlsym(RTLD_NEXT, "XPutImage");
+    seen(im, sx, sy, w, h);
+    return real(d, dr, gc, im, sx, sy, dx, dy, w, h);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* req, struct timespec* rem) {
+    static int (*real)(clockid_t, int, const struct timespec*, struct timespec*);
+    if (!real) real = dlsym(RTLD_NEXT, "clock_nanosleep");
+    const int main_thread = gettid() == getpid();
+    const long long t0 = main_thread ? now_ns(CLOCK_MONOTONIC) : 0;
+    const int r = real(clock, flags, req, rem);
+    if (main_thread && !reported) slept_ns += now_ns(CLOCK_MONOTONIC) - t0;
+    return r;
+}
