@@ -268,9 +268,10 @@ W circle_outline(const Box& box, W w) {
     };
     w.put_twice(cx + x, cy), w.put_twice(cx - x, cy), w.put_twice(cx, cy + x), w.put_twice(cx, cy - x);
     step();
-    for (; x > y; step()) {
+    while (x > y) {
         w.put(cx + x, cy + y), w.put(cx - x, cy + y), w.put(cx + x, cy - y), w.put(cx - x, cy - y);
         w.put(cx + y, cy + x), w.put(cx - y, cy + x), w.put(cx + y, cy - x), w.put(cx - y, cy - x);
+        step();
     }
     if (x == y) w.put_twice(cx + x, cy + y), w.put_twice(cx - x, cy + y), w.put_twice(cx + x, cy - y), w.put_twice(cx - x, cy - y);
     return w;
