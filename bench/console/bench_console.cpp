@@ -96,12 +96,24 @@ void BM_Box0To800(benchmark::State& st) {
 }
 BENCHMARK(BM_Box0To800);
 
+// Nearly level: the far end wanders up to seven rows, so up to eight spans.
 void BM_ThrowLine(benchmark::State& st) {
     Fixture f;
     int i = 0;
     for (auto _ : st) f.con.LINE(78, 630 - wander(i++), 522, 630, 8, qv::LineKind::Line);
 }
 BENCHMARK(BM_ThrowLine);
+
+// The lane's own lines are level: one span per picture.
+void BM_LevelLine444(benchmark::State& st) {
+    Fixture f;
+    int i = 0;
+    for (auto _ : st) {
+        double y = 630 - wander(i++);
+        f.con.LINE(78, y, 522, y, 8, qv::LineKind::Line);
+    }
+}
+BENCHMARK(BM_LevelLine444);
 
 void BM_Print80Bytes(benchmark::State& st) {
     Fixture f;
