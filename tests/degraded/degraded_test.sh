@@ -5,7 +5,8 @@
 #   under its own Xvfb, each time the window opens, the title draws, the game
 #   keeps running until a close request, ends with status 0 and prints nothing:
 #   no_audio_device   SDL's audio driver cannot open ("dsp" without /dev/dsp,
-#                     then a driver name SDL does not know);
+#                     then a driver name SDL does not know), and SDL's own
+#                     probing, which on a machine without sound finds nothing;
 #   everything_present the built-in synth plays (its audio thread runs): the
 #                     check the other cases rely on;
 #   no_soundfont      /usr/share/sounds covered by an empty folder;
@@ -87,28 +88,30 @@ drawn() {
 }
 audio_threads() { grep -l '^SDLAudio' /proc/"$app_pid"/task/*/comm 2>/dev/null | wc -l; }
 
-# Runs the game with SDL_AUDIODRIVER=$1, the file or folder $3 covered by $2
-# (none when $2 is empty); $4 says whether the built-in synth must play.
+# Runs the game with SDL_AUDIODRIVER=$1 (unset when empty), the file or folder $3 covered by $2
+# (none when $2 is empty); $4 says whether the built-in synth must play
+# (yes, no, any).
 run_game() {
     local driver=$1 cover=$2 target=$3 synth=$4 what=$5 status
     : >"$work/out"
     : >"$work/err"
+    local audio=(env -u SDL_AUDIODRIVER)
+    [ -n "$driver" ] && audio=(env SDL_AUDIODRIVER="$driver")
     if [ -n "$cover" ]; then
-        SDL_AUDIODRIVER=$driver unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3"' sh \
+        "${audio[@]}" unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3"' sh \
             "$cover" "$target" "$game" >"$work/out" 2>"$work/err" &
     else
-        SDL_AUDIODRIVER=$driver "$game" >"$work/out" 2>"$work/err" &
+        "${audio[@]}" "$game" >"$work/out" 2>"$work/err" &
     fi
     app_pid=$!
     wait_for '[ -n "$(window_id)" ]' 10 || fail "$what: no window: $(cat "$work/err")"
     wid=$(window_id)
     wait_for drawn 10 || fail "$what: the title never drew"
     # The synth's device opens before the title draws.
-    if [ "$synth" = yes ]; then
-        [ "$(audio_threads)" -ge 1 ] || fail "$what: the built-in synth does not play"
-    else
-        [ "$(audio_threads)" -eq 0 ] || fail "$what: an audio device plays"
-    fi
+    case $synth in
+    yes) [ "$(audio_threads)" -ge 1 ] || fail "$what: the built-in synth does not play" ;;
+    no) [ "$(audio_threads)" -eq 0 ] || fail "$what: an audio device plays" ;;
+    esac
     sleep 1
     kill -0 "$app_pid" 2>/dev/null || fail "$what: the game ended by itself: $(cat "$work/err")"
     "$xclose" "$wid" || fail "$what: cannot send the close request"
@@ -131,6 +134,8 @@ no_audio_device)
     start_xvfb
     [ -e /dev/dsp ] || run_game dsp "" "" no "SDL_AUDIODRIVER=dsp without /dev/dsp"
     run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver"
+    # SDL's own choice: silent on a machine without a sound card, heard on one with.
+    run_game "" "" "" any "SDL_AUDIODRIVER unset, SDL probes the machine"
     ;;
 everything_present)
     start_xvfb
