@@ -64,7 +64,7 @@ protected:
         result_ = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
                               {"SDL_AUDIODRIVER", "disk"},
                               {"SDL_DISKAUDIOFILE", path}},
-                             {"0@100", "7@700", "end@1300"});
+                             {"0@100", "7@700", "end@2300"});
         samples_ = read_mono(path);
         std::filesystem::remove(path);
     }
@@ -104,6 +104,20 @@ TEST_F(BuiltinSynth, NotesSoundAtTheirPitch) {
         EXPECT_GT(own, power_db(samples_, c.at, n, note_hz(c.other)) + 10);
     }
     RecordProperty("onset_gap_ms", std::to_string(double(second - first) / kRate * 1000));
+}
+
+// The synth stops rendering once nothing sounds: that must come after the
+// reverb has died away, not cut it off. The last tenth of a second before the
+// final non-zero sample is far below the notes, and the file ends in silence.
+TEST_F(BuiltinSynth, TailDiesAwayBeforeTheSynthFallsSilent) {
+    ASSERT_GT(samples_.size(), 2 * kRate);
+    std::size_t last = samples_.size();
+    while (last > 0 && samples_[last - 1] == 0) --last;
+    ASSERT_GT(last, kRate) << "no sound";
+    ASSERT_LT(last, samples_.size() - static_cast<std::size_t>(0.1 * kRate)) << "still sounding at the end";
+    const std::size_t window = static_cast<std::size_t>(0.1 * kRate);
+    const std::vector<double> tail(samples_.begin() + long(last - window), samples_.begin() + long(last));
+    EXPECT_LT(peak_dbfs(tail), -70.0);
 }
 
 }  // namespace
