@@ -1,7 +1,8 @@
 /* Preloaded into the game for start-up measurements: notes when the first
  * picture reaches the X server (XShmPutImage or XPutImage), the first one that
  * is not all black (the first drawn title frame), and how long the main thread
- * had slept in clock_nanosleep by then (the designed pauses, to be subtracted).
+ * had slept in clock_nanosleep by then (the designed pauses, to be subtracted),
+ * and when the libraries were loaded (this library's constructor).
  * Times are CLOCK_REALTIME nanoseconds, written once to the file named by
  * QV_FIRST_FRAME_LOG when the drawn frame goes out. */
 #define _GNU_SOURCE
@@ -13,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static long long first_present_ns, slept_ns;
+static long long loaded_ns, first_present_ns, slept_ns;
 static int reported;
 
 static long long now_ns(clockid_t clock) {
@@ -21,6 +22,9 @@ static long long now_ns(clockid_t clock) {
     clock_gettime(clock, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
+
+/* Runs once every library is loaded and relocated, just before main. */
+__attribute__((constructor)) static void loaded(void) { loaded_ns = now_ns(CLOCK_REALTIME); }
 
 static int any_colour(const XImage* im, int x0, int y0, unsigned w, unsigned h) {
     if (im->bits_per_pixel != 32) return 1;
@@ -41,7 +45,8 @@ static void seen(const XImage* im, int x0, int y0, unsigned w, unsigned h) {
     const char* path = getenv("QV_FIRST_FRAME_LOG");
     FILE* f = path ? fopen(path, "w") : NULL;
     if (!f) return;
-    fprintf(f, "first_present_ns %lld\nfirst_drawn_ns %lld\nslept_before_ns %lld\n", first_present_ns, t, slept_ns);
+    fprintf(f, "loaded_ns %lld\nfirst_present_ns %lld\nfirst_drawn_ns %lld\nslept_before_ns %lld\n", loaded_ns,
+            first_present_ns, t, slept_ns);
     fclose(f);
 }
 

@@ -32,14 +32,14 @@ startup() {  # $1: SDL_AUDIODRIVER
     local i t0 ms=()
     for ((i = 0; i < runs; i++)); do
         rm -f "$work/first"
-        t0=$(date +%s%N)
+        t0=$((${EPOCHREALTIME/./} * 1000))  # no fork: taken just before the game is started
         SDL_AUDIODRIVER=$1 QV_FIRST_FRAME_LOG=$work/first LD_PRELOAD=$shim "$game" >/dev/null 2>&1 &
         game_pid=$!
         for _ in $(seq 100); do [ -s "$work/first" ] && break; sleep 0.05; done
         stop_game
-        ms+=("$(awk -v t0="$t0" '{ v[$1] = $2 } END { printf "%.1f %.1f %.1f", (v["first_present_ns"] - t0) / 1e6, (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6, v["slept_before_ns"] / 1e6 }' "$work/first")")
+        ms+=("$(awk -v t0="$t0" '{ v[$1] = $2 } END { printf "%.1f %.1f %.1f %.1f", (v["first_present_ns"] - t0) / 1e6, (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6, v["slept_before_ns"] / 1e6, (v["loaded_ns"] - t0) / 1e6 }' "$work/first")")
     done
-    printf '%s\n' "${ms[@]}" | sort -n -k2 | awk -v d="$1" '{ a[NR] = $0 } END { split(a[int((NR + 1) / 2)], m, " "); printf "start-up, SDL_AUDIODRIVER=%s (median of %d): first picture %s ms, first drawn title frame %s ms after exec (less %s ms slept before it)\n", d, NR, m[1], m[2], m[3] }'
+    printf '%s\n' "${ms[@]}" | sort -n -k2 | awk -v d="$1" '{ a[NR] = $0 } END { split(a[int((NR + 1) / 2)], m, " "); printf "start-up, SDL_AUDIODRIVER=%s (median of %d): first picture %s ms, first drawn title frame %s ms after exec (less %s ms slept before it); libraries loaded at %s ms\n", d, NR, m[1], m[2], m[3], m[4] }'
 }
 
 memory() {
