@@ -52,11 +52,16 @@ void BM_CircleOutlineR15OutOfSight(benchmark::State& st) {
 }
 BENCHMARK(BM_CircleOutlineR15OutOfSight);
 
-// The yardstick: the classic eight-way midpoint circle writing one image,
-// without clipping.
-void BM_PlainMidpointR15OneImage(benchmark::State& st) {
-    std::vector<std::uint32_t> px(640 * 702);
-    auto set = [&](int x, int y, std::uint32_t c) { px[static_cast<std::size_t>(y) * 640 + x] = c; };
+// The yardsticks: the classic eight-way midpoint circle writing one image, or
+// the same pixels into two images as the console must, without clipping.
+template <int Images>
+void BM_PlainMidpointR15(benchmark::State& st) {
+    std::vector<std::uint32_t> px(640 * 702), px2(640 * 702);
+    auto set = [&](int x, int y, std::uint32_t c) {
+        auto i = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+        px[i] = c;
+        if (Images == 2) px2[i] = c;
+    };
     int i = 0;
     for (auto _ : st) {
         int cx = 300 + (i & 7), cy = 350 + ((i >> 3) & 7), x = 15, y = 0, err = 1 - x;
@@ -74,10 +79,12 @@ void BM_PlainMidpointR15OneImage(benchmark::State& st) {
         }
         ++i;
         benchmark::DoNotOptimize(px.data());
+        benchmark::DoNotOptimize(px2.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PlainMidpointR15OneImage);
+BENCHMARK(BM_PlainMidpointR15<1>)->Name("BM_PlainMidpointR15OneImage");
+BENCHMARK(BM_PlainMidpointR15<2>)->Name("BM_PlainMidpointR15TwoImages");
 
 void BM_FilledEllipseR20Aspect05(benchmark::State& st) {
     Fixture f;
