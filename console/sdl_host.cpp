@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "console/cp932.h"
 
@@ -88,6 +89,24 @@ std::vector<std::int16_t> beep_samples(int rate) {
     return s;
 }
 
+// A display the window can appear on is named by the environment, or a video
+// driver was chosen by name through SDL's own variable. Asking SDL without
+// one would only try every driver (and print the failures of some).
+bool display_named() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = SDL_getenv(v);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+bool invisible_driver(const char* driver) {
+    if (driver == nullptr) return true;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
+}
+
 }  // namespace
 
 int key_down_code(int sym, unsigned mod) {
@@ -147,8 +166,17 @@ void SdlHost::Impl::open_window() {
     // memory on X11): exact pixels, no GPU round trip, and the window is not
     // re-created behind our back, which would drop its size limit.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         WindowError err(SDL_GetError());
+        SDL_Quit();
+        throw err;
+    }
+    // With no display to reach, SDL falls back to a window nobody can see.
+    // A player would wait in front of nothing: that is no window at all,
+    // unless that driver was asked for by name (as the unit tests do).
+    if (invisible_driver(SDL_GetCurrentVideoDriver())) {
+        WindowError err(std::string("no display (SDL has only its ") + SDL_GetCurrentVideoDriver() + " driver)");
         SDL_Quit();
         throw err;
     }
