@@ -6,7 +6,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
   xfonts-shinonome xfonts-efont-unicode pcf2bdf
   libasound2-dev libfluidsynth-dev timgm6mb-soundfont
-  xvfb xdotool x11-utils x11-apps imagemagick sox desktop-file-utils
+  xvfb xdotool x11-utils x11-apps imagemagick sox desktop-file-utils dbus-daemon
   clang libclang-rt-14-dev libsdl2-gfx-dev"
 missing=""
 for p in $PACKAGES; do

@@ -22,10 +22,11 @@ case=$1 game=$2 xclose=$3 standin=$4 work=$5
 mkdir -p "$work"
 rm -rf "${work:?}"/*
 
-xvfb_pid="" app_pid=""
+xvfb_pid="" app_pid="" dbus_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -63,6 +64,20 @@ start_xvfb() {
     wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+    start_session_bus
+}
+
+# A desktop session always has a session bus; without one, libdbus (which SDL
+# uses for input methods) tries to start one through X11 and leaks a buffer
+# when that fails. Give the program under test a bus of its own, as a desktop
+# would.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null || return 0
+    local out
+    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null) || return 0
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    dbus_pid=$(sed -n 2p <<<"$out")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Covering files needs a private mount namespace: root, and unshare allowed.
