@@ -22,27 +22,16 @@ case=$1 game=$2 xclose=$3 standin=$4 work=$5
 mkdir -p "$work"
 rm -rf "${work:?}"/*
 
-xvfb_pid="" app_pid="" dbus_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
+app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+    cleanup_x_session
     wait 2>/dev/null
 }
 trap cleanup EXIT
 fail() { echo "FAIL ($case): $*"; exit 1; }
 skip() { echo "SKIP ($case): $*"; exit 77; }
-
-# Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
-wait_for() {
-    local cond=$1 tenths i
-    tenths=$(awk "BEGIN { print int($2 * 10) }")
-    for ((i = 0; i < tenths; i++)); do
-        eval "$cond" && return 0
-        sleep 0.1
-    done
-    eval "$cond"
-}
 
 no_display() {
     local status
@@ -57,27 +46,8 @@ no_display() {
 }
 
 start_xvfb() {
-    command -v Xvfb >/dev/null || skip "no Xvfb"
     command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/deps.sh installs it)"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
-    unset WAYLAND_DISPLAY
-    start_session_bus
-}
-
-# A desktop session always has a session bus; without one, libdbus (which SDL
-# uses for input methods) tries to start one through X11 and leaks a buffer
-# when that fails. Give the program under test a bus of its own, as a desktop
-# would.
-start_session_bus() {
-    command -v dbus-daemon >/dev/null || return 0
-    local out
-    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null) || return 0
-    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
-    dbus_pid=$(sed -n 2p <<<"$out")
-    export DBUS_SESSION_BUS_ADDRESS
+    start_x_session
 }
 
 # Covering files needs a private mount namespace: root, and unshare allowed.
@@ -96,7 +66,6 @@ library_file() {
     readlink -f "$path"
 }
 
-window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
 # Whether the window shows anything but black: the title has drawn.
 drawn() {
     xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -format '%[fx:maxima.intensity > 0]' info: 2>/dev/null | grep -q 1

@@ -15,11 +15,11 @@ work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-}
 mkdir -p "$work"
 rm -f "$work"/*
 
-xvfb_pid="" app_pid="" dbus_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
+app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+    cleanup_x_session
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -29,38 +29,14 @@ fail() {
     exit 1
 }
 
-# Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
-wait_for() {
-    local cond=$1 tenths
-    tenths=$(awk "BEGIN { print int($2 * 10) }")
-    for ((i = 0; i < tenths; i++)); do
-        eval "$cond" && return 0
-        sleep 0.1
-    done
-    eval "$cond"
+skip() {
+    echo "SKIP: $*"
+    exit 77
 }
 
 start_xvfb() {
-    command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    wait_for '[ -s "$work/display" ]' 10 || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
-    export DISPLAY=":$(head -n1 "$work/display")"
+    start_x_session
     echo "Xvfb on $DISPLAY"
-    start_session_bus
-}
-
-# A desktop session always has a session bus; without one, libdbus (which SDL
-# uses for input methods) tries to start one through X11 and leaks a buffer
-# when that fails. Give the program under test a bus of its own, as a desktop
-# would.
-start_session_bus() {
-    command -v dbus-daemon >/dev/null || return 0
-    local out
-    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null) || return 0
-    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
-    dbus_pid=$(sed -n 2p <<<"$out")
-    export DBUS_SESSION_BUS_ADDRESS
 }
 
 for tool in xdotool xwininfo xprop xwd compare convert; do
@@ -69,7 +45,6 @@ done
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 unset WAYLAND_DISPLAY
 
-window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
 
 # Starts $@ with output in $work/app.out and waits for its window.
 start_app() {

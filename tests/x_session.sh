@@ -1,0 +1,48 @@
+# Sourced by the real-window tests: a private Xvfb display and session bus for
+# the program under test, and waiting for a condition. The including script
+# sets $work and defines fail and skip; cleanup_x_session ends what this
+# started (call it from the script's EXIT trap).
+
+xvfb_pid="" dbus_pid=""
+
+# Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
+wait_for() {
+    local cond=$1 tenths i
+    tenths=$(awk "BEGIN { print int($2 * 10) }")
+    for ((i = 0; i < tenths; i++)); do
+        eval "$cond" && return 0
+        sleep 0.1
+    done
+    eval "$cond"
+}
+
+# Xvfb on a free display of its own, SDL told to use it.
+start_x_session() {
+    command -v Xvfb >/dev/null || skip "no Xvfb"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
+    start_session_bus
+}
+
+# A desktop session always has a session bus; without one, libdbus (which SDL
+# uses for input methods) tries to start one through X11 and leaks a buffer
+# when that fails. Give the program under test a bus of its own, as a desktop
+# would.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null || return 0
+    local out
+    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null) || return 0
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    dbus_pid=$(sed -n 2p <<<"$out")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+cleanup_x_session() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+}
+
+window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
