@@ -66,8 +66,8 @@ static int parse_port(char* entry, struct fake_port* p) {
     return 1;
 }
 
-static void parse_ports(struct _snd_seq* s, const char* spec) {
-    char* copy = strdup(spec);
+static void parse_ports(struct _snd_seq* s, const char* list) {
+    char* copy = strdup(list);
     char* save = NULL;
     for (char* e = strtok_r(copy, ";", &save); e && s->count < MAX_PORTS; e = strtok_r(NULL, ";", &save)) {
         char* entry = strdup(e);
@@ -83,10 +83,10 @@ int snd_lib_error_set_handler(snd_lib_error_handler_t handler) {
 }
 
 int snd_seq_open(snd_seq_t** handle, const char* name, int streams, int mode) {
-    const char* spec = getenv("FAKE_SEQ_PORTS");
-    if (!spec) return -ENOENT;
+    const char* list = getenv("FAKE_SEQ_PORTS");
+    if (!list) return -ENOENT;
     struct _snd_seq* s = calloc(1, sizeof *s);
-    parse_ports(s, spec);
+    parse_ports(s, list);
     *handle = s;
     log_line("open %s streams=%d mode=%d", name, streams, mode);
     return 0;
