@@ -30,16 +30,27 @@ private:
 };
 
 // A value used as an index, a text position or a colour number is rounded to
-// the nearest integer, halves away from zero.
-inline long to_index(double v) { return std::lround(v); }
+// the nearest integer, halves away from zero. Every table read takes one, so
+// the ordinary range avoids the library call: there the fraction v - trunc(v)
+// is exact, and halves go away from zero exactly as std::lround does. Values
+// too large for that, infinities and NaN still take std::lround, so that
+// they give what they always gave.
+inline long to_index(double v) {
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return std::lround(v);
+    long i = static_cast<long>(v);
+    double frac = v - static_cast<double>(i);
+    return i + (frac >= 0.5) - (frac <= -0.5);
+}
 
 // A table with indices 0..N, read and written as Table(i) the way the game
 // names them. Indices are rounded first; an index outside the range is a bug.
 template <std::size_t N, typename T = Single>
 class Table {
 public:
-    T& operator()(int i) { return data_.at(static_cast<std::size_t>(check(i))); }
-    const T& operator()(int i) const { return data_.at(static_cast<std::size_t>(check(i))); }
+    // check() has already turned away every index outside 0..N: a second
+    // bounds check by at() would only repeat it on every read.
+    T& operator()(int i) { return data_[static_cast<std::size_t>(check(i))]; }
+    const T& operator()(int i) const { return data_[static_cast<std::size_t>(check(i))]; }
     T& operator()(double i) { return (*this)(static_cast<int>(to_index(i))); }
     const T& operator()(double i) const { return (*this)(static_cast<int>(to_index(i))); }
     static constexpr std::size_t size() { return N + 1; }
