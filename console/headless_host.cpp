@@ -37,23 +37,18 @@ void HeadlessHost::move(int col, int row) {
 }
 
 // Button events carry the pointer position of the last move put into the queue.
-void HeadlessHost::down(int button) {
+void HeadlessHost::push_button(HostEvent::Kind kind, int button) {
     HostEvent e;
-    e.kind = HostEvent::Kind::ButtonDown;
+    e.kind = kind;
     e.button = button;
     e.x = mouse_col_;
     e.y = mouse_row_;
     push(e);
 }
 
-void HeadlessHost::up(int button) {
-    HostEvent e;
-    e.kind = HostEvent::Kind::ButtonUp;
-    e.button = button;
-    e.x = mouse_col_;
-    e.y = mouse_row_;
-    push(e);
-}
+void HeadlessHost::down(int button) { push_button(HostEvent::Kind::ButtonDown, button); }
+
+void HeadlessHost::up(int button) { push_button(HostEvent::Kind::ButtonUp, button); }
 
 void HeadlessHost::click(int col, int row, int button) {
     move(col, row);

@@ -82,6 +82,7 @@ public:
     void beep() override { ++beeps_; }
 
 private:
+    void push_button(HostEvent::Kind kind, int button);
     struct Item {
         enum class Kind { Event, Idle, Ms, Call, Pause } kind;
         HostEvent event{};
