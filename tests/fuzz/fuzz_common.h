@@ -66,31 +66,33 @@ public:
     void beep() override { target->beep(); }
 };
 
-struct Rig {
-    HeadlessHost host;
-    Console& con;
-};
-
-inline Rig fresh_rig() {
+inline Console& shared_console() {
     static ProxyHost proxy;
     static Console console(proxy);
-    Rig rig{HeadlessHost{}, console};
-    return rig;
+    return console;
 }
 
-// Points the shared console at this run's host and forgets the last run.
-inline void attach(Rig& rig) {
-    static_cast<ProxyHost&>(rig.con.host()).target = &rig.host;
-    ConsoleState& s = rig.con.state();
-    for (auto& row : s.text) row.fill(Cell{});
-    s.col = s.row = 0;
-    s.text_color = 7;
-    s.palette = kInitialPalette;
-    s.keys = KeyBuffer{};
-    s.mouse_x = s.mouse_y = 0;
-    s.held = {};
-    s.tick = 0;
-    s.caret_visible = false;
-}
+// One run's rig: a fresh host, and the shared console pointed at it with the
+// last run's text state forgotten.
+struct Rig {
+    HeadlessHost host;
+    Console& con = shared_console();
+
+    Rig() {
+        static_cast<ProxyHost&>(con.host()).target = &host;
+        ConsoleState& s = con.state();
+        for (auto& row : s.text) row.fill(Cell{});
+        s.col = s.row = 0;
+        s.text_color = 7;
+        s.palette = kInitialPalette;
+        s.keys = KeyBuffer{};
+        s.mouse_x = s.mouse_y = 0;
+        s.held = {};
+        s.tick = 0;
+        s.caret_visible = false;
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+};
 
 }  // namespace qv::fuzz

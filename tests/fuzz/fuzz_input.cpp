@@ -4,8 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qv::fuzz::Bytes in(data, size);
-    qv::fuzz::Rig rig = qv::fuzz::fresh_rig();
-    qv::fuzz::attach(rig);
+    qv::fuzz::Rig rig;
     qv::HeadlessHost& host = rig.host;
     qv::Console& con = rig.con;
     con.LOCATE(in.next() % qv::kCols, in.next() % qv::kRows);

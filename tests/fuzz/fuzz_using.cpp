@@ -7,8 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qv::fuzz::Bytes in(data, size);
-    qv::fuzz::Rig rig = qv::fuzz::fresh_rig();
-    qv::fuzz::attach(rig);
+    qv::fuzz::Rig rig;
     qv::Console& con = rig.con;
     const std::string format(in.take(in.next() % 64));
     std::vector<std::string> texts;
