@@ -1,18 +1,80 @@
 #!/bin/sh
-# Installs the Debian packages the game, its tests and its benchmarks need.
-# Runs apt-get only when a package is missing; uses sudo when not root.
+# Installs the Debian packages of one set:
+#   sh scripts/deps.sh play         what building and running the game needs
+#   sh scripts/deps.sh test         play, and the tools of the tests, benchmarks, fuzzing and packaging
+#   sh scripts/deps.sh --list SET   prints the set's packages, one a line, and installs nothing
+# Without a set it installs the test set. apt-get runs only when a package is
+# missing, `apt-get update` only when that install cannot find one; sudo when
+# not root.
 set -e
-PACKAGES="build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
-  xfonts-shinonome xfonts-efont-unicode pcf2bdf
-  libasound2-dev libfluidsynth-dev timgm6mb-soundfont
-  xvfb xdotool x11-utils x11-apps imagemagick sox desktop-file-utils dbus-daemon
-  clang libclang-rt-14-dev libsdl2-gfx-dev"
+
+# Each set is one package a line; a '#' starts a comment. Adding a package is
+# adding its line to the set that needs it.
+set_play() {
+    cat <<'EOF'
+build-essential          # compiler, make, dpkg-dev
+cmake
+ninja-build
+pkg-config
+libsdl2-dev              # the window, input and audio (pulls libasound2-dev)
+libpng-dev               # PNG frames of the headless console
+xfonts-shinonome         # the console font, converted at build time
+xfonts-efont-unicode     # CP932 extension rows of the font
+pcf2bdf
+libfluidsynth3           # the built-in synth, opened at run time
+libasound2               # the ALSA sequencer, opened at run time
+timgm6mb-soundfont       # General MIDI sounds for the built-in synth
+EOF
+}
+
+set_test() {
+    set_play
+    cat <<'EOF'
+git
+libgtest-dev
+libbenchmark-dev
+libasound2-dev           # the fake sequencer library of the sound tests
+xvfb                     # a private display for the real-window tests
+xdotool
+x11-utils                # xwininfo, xprop
+x11-apps                 # xwd
+imagemagick              # compare, convert
+dbus-daemon              # a session bus for the window tests
+desktop-file-utils       # desktop-file-validate
+clang                    # the fuzz targets (libFuzzer)
+libclang-rt-14-dev
+libsdl2-gfx-dev          # the peer raster benchmark
+lintian                  # the package check
+appstream                # appstreamcli validate
+EOF
+}
+
+known() {
+    command -v "set_$1" >/dev/null 2>&1 || { echo "deps.sh: no package set '$1' (play, test)" >&2; exit 2; }
+}
+packages() {
+    "set_$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d'
+}
+
+if [ "$1" = "--list" ]; then
+    [ $# -eq 2 ] || { echo "usage: deps.sh [SET] | deps.sh --list SET" >&2; exit 2; }
+    known "$2"
+    packages "$2" | awk '!seen[$0]++'
+    exit 0
+fi
+[ $# -le 1 ] || { echo "usage: deps.sh [SET] | deps.sh --list SET" >&2; exit 2; }
+set_name=${1:-test}
+known "$set_name"
+list=$(packages "$set_name")
+
 missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+for p in $list; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get install -y $missing || { $SUDO apt-get update && $SUDO apt-get install -y $missing; }
+# Another apt run on the machine holds the lock for a while: wait for it.
+apt="$SUDO apt-get -o DPkg::Lock::Timeout=600"
+echo "deps.sh: installing$missing"
+$apt install -y $missing || { $apt update && $apt install -y $missing; }
