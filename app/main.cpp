@@ -2,11 +2,11 @@
 // output, and the game's start-up, which runs until the program ends.
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 
 #include "console/console.h"
 #include "console/sdl_host.h"
+#include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "present/midi_linux.h"
@@ -31,13 +31,13 @@ int run(qv::SdlHost& host) {
 
 // The game takes no options and reads no environment of its own.
 int main() {
-    try {
-        qv::SdlHost host;
-        return run(host);
-    } catch (const qv::WindowError& e) {
-        std::fprintf(stderr, "quorvindelle: cannot open a window: %s\n", e.what());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorvindelle: %s\n", e.what());
-    }
-    return 1;
+    return qv::run_main("quorvindelle", [] {
+        try {
+            qv::SdlHost host;
+            return run(host);
+        } catch (const qv::WindowError& e) {
+            std::fprintf(stderr, "quorvindelle: cannot open a window: %s\n", e.what());
+            return 1;
+        }
+    });
 }

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "present/midi_out.h"
@@ -83,9 +84,7 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options opt;
     if (!parse_options(argc, argv, opt)) return usage("bad arguments");
     auto host = std::make_unique<qv::HeadlessHost>();
@@ -102,4 +101,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvindelle-headless: %s\n", e.what());
         return kBadUsage;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qv::run_main("quorvindelle-headless", [&] { return run(argc, argv); });
 }

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/lane.h"
@@ -144,9 +145,7 @@ void print_report(const qv::Game& g, qv::ThrowResult r, const std::vector<std::p
     for (const auto& [step, note] : notes) std::printf("note %d %d\n", step, note);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const Options o = parse(argc, argv);
     ShotHost host;
     qv::Console con(host);
@@ -187,4 +186,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qv::run_main("quorvindelle-throw", [&] { return run(argc, argv); });
 }
