@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace qv {
 namespace {
@@ -121,8 +122,8 @@ std::string Console::INKEY() {
     if (s_.keys.empty()) return "";
     const std::uint8_t c = s_.keys.ring[s_.keys.read];
     ++s_.keys.read;
-    if (c == 3) return "";  // Ctrl+C is taken out without being reported
-    if (c == 4) return "\x7f";
+    if (c == key::CtrlC) return "";  // Ctrl+C is taken out without being reported
+    if (c == key::Delete) return std::string(1, static_cast<char>(key::DeleteReported));
     return std::string(1, static_cast<char>(c));
 }
 

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "console/cp932.h"
+#include "console/keys.h"
 
 namespace qv {
 namespace {
-
-constexpr int kEnter = 13, kBackspace = 8, kDelete = 4, kRight = 28, kLeft = 29;
-constexpr int kHome = 11, kClear = 12, kEnd = 21, kInsert = 18;
 
 bool is_trail_byte(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
@@ -97,23 +95,23 @@ int LineEditor::next_code() {
 
 bool LineEditor::handle_key(int code) {
     switch (code) {
-        case kEnter: return true;
-        case kBackspace:
+        case key::Enter: return true;
+        case key::Backspace:
             if (caret_ > 0) {
                 caret_ = prev_char(caret_);
                 erase_at(caret_);
             }
             break;
-        case kDelete: erase_at(caret_); break;
-        case kLeft: caret_ = prev_char(caret_); break;
-        case kRight: caret_ = next_char(caret_); break;
-        case kHome: caret_ = 0; break;
-        case kEnd: caret_ = line_.size(); break;
-        case kClear:
+        case key::Delete: erase_at(caret_); break;
+        case key::Left: caret_ = prev_char(caret_); break;
+        case key::Right: caret_ = next_char(caret_); break;
+        case key::Home: caret_ = 0; break;
+        case key::End: caret_ = line_.size(); break;
+        case key::Clear:
             line_.clear();
             caret_ = 0;
             break;
-        case kInsert: overwrite_ = !overwrite_; break;
+        case key::Insert: overwrite_ = !overwrite_; break;
         default:
             if (is_ignored_code(code)) break;
             if (!is_lead_byte(static_cast<std::uint8_t>(code))) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/cp932.h"
+#include "console/keys.h"
 
 namespace qv {
 namespace {
@@ -40,18 +41,21 @@ struct KeyEntry {
 // Special keys: their code on key-down, whatever the modifiers (except Home,
 // Ctrl+C and the keypad, below).
 constexpr std::array<KeyEntry, 16> kSpecialKeys{{
-    {SDLK_RETURN, 13},   {SDLK_RETURN2, 13},  {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
-    {SDLK_TAB, 9},       {SDLK_ESCAPE, 27},   {SDLK_RIGHT, 28},    {SDLK_LEFT, 29},
-    {SDLK_UP, 30},       {SDLK_DOWN, 31},     {SDLK_CLEAR, 12},    {SDLK_KP_CLEAR, 12},
-    {SDLK_END, 21},      {SDLK_PAGEUP, 19},   {SDLK_PAGEDOWN, 20}, {SDLK_INSERT, 18},
+    {SDLK_RETURN, key::Enter},   {SDLK_RETURN2, key::Enter},   {SDLK_KP_ENTER, key::Enter},
+    {SDLK_BACKSPACE, key::Backspace}, {SDLK_TAB, key::Tab},   {SDLK_ESCAPE, key::Esc},
+    {SDLK_RIGHT, key::Right},   {SDLK_LEFT, key::Left},       {SDLK_UP, key::Up},
+    {SDLK_DOWN, key::Down},     {SDLK_CLEAR, key::Clear},     {SDLK_KP_CLEAR, key::Clear},
+    {SDLK_END, key::End},       {SDLK_PAGEUP, key::PageUp},   {SDLK_PAGEDOWN, key::PageDown},
+    {SDLK_INSERT, key::Insert},
 }};
 
 // The keypad with Num Lock off moves the caret like the keys it is labelled
 // with; with Num Lock on its digits arrive as text instead.
 constexpr std::array<KeyEntry, 11> kKeypadNavigation{{
-    {SDLK_KP_6, 28}, {SDLK_KP_4, 29}, {SDLK_KP_8, 30}, {SDLK_KP_2, 31},
-    {SDLK_KP_7, 11}, {SDLK_KP_1, 21}, {SDLK_KP_9, 19}, {SDLK_KP_3, 20},
-    {SDLK_KP_0, 18}, {SDLK_KP_PERIOD, 4}, {SDLK_KP_5, 12},
+    {SDLK_KP_6, key::Right}, {SDLK_KP_4, key::Left},     {SDLK_KP_8, key::Up},
+    {SDLK_KP_2, key::Down},  {SDLK_KP_7, key::Home},     {SDLK_KP_1, key::End},
+    {SDLK_KP_9, key::PageUp}, {SDLK_KP_3, key::PageDown}, {SDLK_KP_0, key::Insert},
+    {SDLK_KP_PERIOD, key::Delete}, {SDLK_KP_5, key::Clear},
 }};
 
 int find_code(const auto& table, int sym) {
@@ -111,12 +115,12 @@ bool invisible_driver(const char* driver) {
 
 int key_down_code(int sym, unsigned mod) {
     const bool shift = (mod & KMOD_SHIFT) != 0;
-    if (sym == SDLK_c && (mod & KMOD_CTRL) != 0) return 3;
-    if (sym == SDLK_HOME) return shift ? 12 : 11;
-    if (sym == SDLK_DELETE) return 4;
+    if (sym == SDLK_c && (mod & KMOD_CTRL) != 0) return key::CtrlC;
+    if (sym == SDLK_HOME) return shift ? key::ShiftHome : key::Home;
+    if (sym == SDLK_DELETE) return key::Delete;
     if ((mod & KMOD_NUM) == 0) {
         int code = find_code(kKeypadNavigation, sym);
-        if (code == 11 && shift) return 12;
+        if (code == key::Home && shift) return key::ShiftHome;
         if (code >= 0) return code;
     }
     return find_code(kSpecialKeys, sym);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/cp932.h"
+#include "console/keys.h"
 
 namespace qv {
 namespace {
@@ -77,10 +78,10 @@ void FMENU1(Game& g, const Single& P, const Single& R, const Single& W, const Si
     for (;;) {
         flush_keys(g);
         const int code = wait_key(g);
-        if (code == 13) return;
-        if (code == 30 || code == 31) {
+        if (code == key::Enter) return;
+        if (code == key::Up || code == key::Down) {
             print_item(g, P, R, static_cast<int>(to_index(S)), 0);
-            if (code == 30) S = (to_index(S) == 1) ? double(N) : S - 1;
+            if (code == key::Up) S = (to_index(S) == 1) ? double(N) : S - 1;
             else S = (to_index(S) == n) ? 1.0 : S + 1;
         }
         print_item(g, P, R, static_cast<int>(to_index(S)), 15);
@@ -99,10 +100,10 @@ void HMENU(Game& g, const Single& C, const Single& R, const Single& D, const Sin
     flush_keys(g);
     for (;;) {
         const int code = wait_key(g);
-        if (code == 13) return;
-        if (code == 29 || code == 28) {
+        if (code == key::Enter) return;
+        if (code == key::Left || code == key::Right) {
             print_label(g, C, R, D, static_cast<int>(to_index(H)), 7);
-            if (code == 29) H = (to_index(H) == 1) ? double(N) : H - 1;
+            if (code == key::Left) H = (to_index(H) == 1) ? double(N) : H - 1;
             else H = (to_index(H) == n) ? 1.0 : H + 1;
         }
         print_label(g, C, R, D, static_cast<int>(to_index(H)), 15);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "console/keys.h"
 #include "fixture.h"
 
 namespace qv::test {
@@ -197,7 +198,7 @@ TEST(DrawErrors, ArgumentsOutOfRangeAreIllegalCalls) {
     for (const auto& [name, call] : calls) {
         HeadlessHost host;
         Console con(host);
-        host.key(13);
+        host.key(key::Enter);
         int status = -1;
         try {
             call(con);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/cp932.h"
+#include "console/keys.h"
 #include "console/line_edit.h"
 #include "tests/console_input/test_util.h"
 
@@ -11,9 +12,6 @@ namespace qv {
 namespace {
 
 using test::ConsoleFixture;
-
-constexpr int kEnter = 13, kBs = 8, kDel = 4, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
-constexpr int kHome = 11, kShiftHome = 12, kClear = 12, kEnd = 21, kIns = 18, kEsc = 27, kTab = 9;
 
 // One step of typing: UTF-8 text or a key code.
 using Stroke = std::variant<std::string, int>;
@@ -38,7 +36,7 @@ class LineEditKeysTest : public ::testing::TestWithParam<EditCase>, public Conso
 TEST_P(LineEditKeysTest, StoresTheEditedValue) {
     const EditCase& c = GetParam();
     type(host, c.strokes);
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(name, Fixed12(cp932(c.stored)));
@@ -51,22 +49,22 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"four_letters", {"abcd"}, "abcd"},
         EditCase{"blanks_around_dropped_inside_kept", {"  john smith  "}, "john smith"},
         EditCase{"cut_to_12", {"abcdefghijklmnop"}, "abcdefghijkl"}, EditCase{"empty", {}, ""},
-        EditCase{"backspace", {"abc", kBs, "d"}, "abd"}, EditCase{"backspace_at_start", {kBs, "a"}, "a"},
-        EditCase{"delete_at_caret", {"abc", kLeft, kLeft, kDel}, "ac"},
-        EditCase{"delete_at_end", {"abc", kDel}, "abc"}, EditCase{"home_inserts", {"abc", kHome, "x"}, "xabc"},
-        EditCase{"home_delete_end", {"abc", kHome, kDel, kEnd, "d"}, "bcd"},
-        EditCase{"clear", {"abc", kClear, "z"}, "z"}, EditCase{"shift_home_clears", {"abc", kShiftHome}, ""},
-        EditCase{"left_right_bounds", {"ab", kRight, kRight, kHome, kLeft, "x"}, "xab"},
-        EditCase{"overwrite", {"abc", kLeft, kLeft, kIns, "XY"}, "aXY"},
-        EditCase{"overwrite_appends_at_end", {"ab", kIns, "cd"}, "abcd"},
-        EditCase{"insert_toggles_back", {"abc", kHome, kIns, kIns, "x"}, "xabc"},
-        EditCase{"ignored_keys", {"a", kUp, kDown, kEsc, kTab, 3, 19, 20, 1, 127, 0xFF, "b"}, "ab"},
-        EditCase{"double_byte_backspace", {"あい", kBs}, "あ"},
-        EditCase{"double_byte_left", {"あい", kLeft, "x"}, "あxい"},
-        EditCase{"double_byte_delete", {"あい", kHome, kRight, kDel}, "あ"},
-        EditCase{"double_byte_overwritten_whole", {"あい", kHome, kIns, "x"}, "xい"},
-        EditCase{"single_overwritten_by_double", {"ab", kHome, kIns, "あ"}, "あb"},
-        EditCase{"half_width_kana", {"ｱｲ", kLeft, kBs}, "ｲ"}),
+        EditCase{"backspace", {"abc", key::Backspace, "d"}, "abd"}, EditCase{"backspace_at_start", {key::Backspace, "a"}, "a"},
+        EditCase{"delete_at_caret", {"abc", key::Left, key::Left, key::Delete}, "ac"},
+        EditCase{"delete_at_end", {"abc", key::Delete}, "abc"}, EditCase{"home_inserts", {"abc", key::Home, "x"}, "xabc"},
+        EditCase{"home_delete_end", {"abc", key::Home, key::Delete, key::End, "d"}, "bcd"},
+        EditCase{"clear", {"abc", key::Clear, "z"}, "z"}, EditCase{"shift_home_clears", {"abc", key::ShiftHome}, ""},
+        EditCase{"left_right_bounds", {"ab", key::Right, key::Right, key::Home, key::Left, "x"}, "xab"},
+        EditCase{"overwrite", {"abc", key::Left, key::Left, key::Insert, "XY"}, "aXY"},
+        EditCase{"overwrite_appends_at_end", {"ab", key::Insert, "cd"}, "abcd"},
+        EditCase{"insert_toggles_back", {"abc", key::Home, key::Insert, key::Insert, "x"}, "xabc"},
+        EditCase{"ignored_keys", {"a", key::Up, key::Down, key::Esc, key::Tab, key::CtrlC, key::PageUp, key::PageDown, 1, 127, 0xFF, "b"}, "ab"},
+        EditCase{"double_byte_backspace", {"あい", key::Backspace}, "あ"},
+        EditCase{"double_byte_left", {"あい", key::Left, "x"}, "あxい"},
+        EditCase{"double_byte_delete", {"あい", key::Home, key::Right, key::Delete}, "あ"},
+        EditCase{"double_byte_overwritten_whole", {"あい", key::Home, key::Insert, "x"}, "xい"},
+        EditCase{"single_overwritten_by_double", {"ab", key::Home, key::Insert, "あ"}, "あb"},
+        EditCase{"half_width_kana", {"ｱｲ", key::Left, key::Backspace}, "ｲ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LineEditTest : public ::testing::Test, public ConsoleFixture {};
@@ -74,7 +72,7 @@ class LineEditTest : public ::testing::Test, public ConsoleFixture {};
 // A double-byte character across byte 12 keeps only its lead byte.
 TEST_F(LineEditTest, CutByBytesKeepsALeadByte) {
     host.text("abcdefghijkあ");
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(name.str(), "abcdefghijk\x82");
@@ -83,7 +81,7 @@ TEST_F(LineEditTest, CutByBytesKeepsALeadByte) {
 TEST_F(LineEditTest, ALeadByteWithoutTrailIsDropped) {
     host.key('a');
     host.key(0x82);
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(name, Fixed12("a"));
@@ -92,7 +90,7 @@ TEST_F(LineEditTest, ALeadByteWithoutTrailIsDropped) {
 TEST_F(LineEditTest, PromptLineAndCursorAfterEntry) {
     con.LOCATE(27, 15);
     host.text("Bob");
-    host.key(kEnter);
+    host.key(key::Enter);
     host.key('z');  // typed ahead: the entry empties the buffer when it ends
     Fixed12 name;
     con.INPUT(" Name", name);
@@ -108,10 +106,10 @@ TEST_F(LineEditTest, CommaOrColonAsksAgainOnTheNextRows) {
     for (const char* bad : {"ab,c", "ab:", ",", "x:y"}) {
         ConsoleFixture f;
         f.host.text(bad);
-        f.host.key(kEnter);
+        f.host.key(key::Enter);
         f.host.wait_idle();  // keys typed ahead of the retry would be emptied out
         f.host.text("ok");
-        f.host.key(kEnter);
+        f.host.key(key::Enter);
         Fixed12 name;
         f.con.INPUT(" Name", name);
         EXPECT_EQ(name, Fixed12("ok")) << bad;
@@ -126,9 +124,9 @@ TEST_F(LineEditTest, LineHolds255BytesAndBeepsBeyond) {
     host.text(std::string(200, 'a'));
     host.wait_idle();  // let the editor drain the key buffer
     host.text(std::string(55, 'b') + "cc");
-    host.key(kBs);
+    host.key(key::Backspace);
     host.text("d");
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(host.beeps(), 2);
@@ -141,7 +139,7 @@ TEST_F(LineEditTest, LineHolds255BytesAndBeepsBeyond) {
 TEST_F(LineEditTest, DoubleByteCharacterSkipsTheLastColumn) {
     con.LOCATE(72, 0);  // the line starts at column 79
     host.text("あb");
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(con.state().text[0][79].ch, ' ');
@@ -154,7 +152,7 @@ TEST_F(LineEditTest, DoubleByteCharacterSkipsTheLastColumn) {
 TEST_F(LineEditTest, LongLineOnTheLastRowScrollsTheTextArea) {
     con.LOCATE(0, 38);
     host.text(std::string(100, 'q'));
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     // The line needed a second row, and the break after it another.
@@ -169,7 +167,7 @@ TEST_F(LineEditTest, LongLineOnTheLastRowScrollsTheTextArea) {
 TEST_F(LineEditTest, CaretIsATwoPixelBarAtTheInsertionPointAndHiddenAfter) {
     const std::uint32_t white = rgb(255, 255, 255);
     host.text("ab");
-    host.key(kLeft);
+    host.key(key::Left);
     bool checked = false;
     host.wait_idle();
     host.then([&] {
@@ -183,7 +181,7 @@ TEST_F(LineEditTest, CaretIsATwoPixelBarAtTheInsertionPointAndHiddenAfter) {
         EXPECT_TRUE(con.state().caret_visible);
         checked = true;
     });
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_TRUE(checked);
@@ -196,11 +194,11 @@ TEST_F(LineEditTest, ReverseVideoEntryKeepsItsCellsAndDrawsABlackCaret) {
     con.PRINT(std::string(20, ' '), false);
     con.LOCATE(0, 0);
     host.text("abc");
-    host.key(kBs);
-    host.key(kBs);
+    host.key(key::Backspace);
+    host.key(key::Backspace);
     host.wait_idle();
     host.then([&] { EXPECT_EQ(con.state().screen.at(8 * kCellW, 5), 0u); });
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     // The erased cells are blanks in the entry's colour: the white field stays.
@@ -215,7 +213,7 @@ TEST_F(LineEditTest, EntryOverEarlierTextNeverLeavesHalfACharacter) {
     con.PRINT(std::string(8, 'x') + cp932("いい"));
     con.LOCATE(0, 0);
     host.text("ab");
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     const auto& r = con.state().text[0];
@@ -240,7 +238,7 @@ TEST_F(LineEditTest, ReverseVideoCaretStaysVisibleBeyondTheField) {
     host.repaint_request();  // wipes the caret; the editor puts it back
     host.wait_idle();
     host.then([&] { EXPECT_EQ(con.state().screen.at(9 * kCellW, 0), rgb(255, 255, 255)); });
-    host.key(kEnter);
+    host.key(key::Enter);
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(con.state().screen.at(9 * kCellW, 0), 0u);

@@ -1,5 +1,6 @@
 // The line editor with arbitrary key sequences: double-byte input, the
 // 255-byte limit, every editing key, retries after a comma or a colon.
+#include "console/keys.h"
 #include "fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if ((b & 0x3F) == 0x3F) host.wait_idle();
     }
-    host.key(13);
+    host.key(qv::key::Enter);
     qv::Fixed12 name;
     try {
         con.INPUT(" Name", name);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/keys.h"
 #include "game/lane.h"
 #include "game/menu.h"
 #include "game/score.h"
@@ -13,8 +14,6 @@
 
 namespace qv::test {
 namespace {
-
-constexpr int kEnter = 13, kRight = 28, kLeft = 29, kDown = 31;
 
 class FlowTest : public GameFixture {
 protected:
@@ -27,8 +26,8 @@ protected:
     }
     // From the main menu on item `from`, choose item `to` (downwards only).
     void choose(int from, int to) {
-        press(kDown, to - from);
-        press(kEnter);
+        press(key::Down, to - from);
+        press(key::Enter);
     }
     void at_next_wait(std::function<void()> f) {
         host.wait_idle();
@@ -53,11 +52,11 @@ TEST_F(FlowTest, SpeedChoice) {
             for (int k = 0; k < 6; ++k)
                 if (cell_color(23 + 5 * k, 15) == 15) opened_on.push_back(k + 1);
         });
-        if (target > current) press(kRight, target - current);
-        else press(kLeft, current - target);
-        press(kEnter);
+        if (target > current) press(key::Right, target - current);
+        else press(key::Left, current - target);
+        press(key::Enter);
         at_next_wait([&] { seen.emplace_back(g.Dt.value(), static_cast<int>(to_index(g.AnimSpeed))); });
-        press(kEnter);  // the menu opens on item 6 again
+        press(key::Enter);  // the menu opens on item 6 again
         current = target;
     }
     EXPECT_EQ(run_menu(), 0);
@@ -126,11 +125,11 @@ TEST_F(FlowTest, LevelChoiceRecomputesTheLayouts) {
         question = cells(34, 14, 8);
         legend = cells(26, 16, 24);
     });
-    press(kEnter);        // level 4 again
+    press(key::Enter);        // level 4 again
     note_result();
-    press(kEnter);        // the menu opens on item 2
-    press(kRight);        // from 4 round to 1
-    press(kEnter);
+    press(key::Enter);        // the menu opens on item 2
+    press(key::Right);        // from 4 round to 1
+    press(key::Enter);
     note_result();
     choose(2, 7);
     EXPECT_EQ(run_menu(), 0);
@@ -146,7 +145,7 @@ TEST_F(FlowTest, LevelChoiceRecomputesTheLayouts) {
 // nothing is entered, and the menu comes back on item 1.
 TEST_F(FlowTest, CancelledGame) {
     SETGRD(g, g.Level);
-    press(kEnter);
+    press(key::Enter);
     std::string panel;
     host.wait_idle();
     host.then([&] { panel = cells(66, 1, 7); });

@@ -3,13 +3,12 @@
 
 #include <vector>
 
+#include "console/keys.h"
 #include "game/menu.h"
 #include "tests/game/fixture.h"
 
 namespace qv::test {
 namespace {
-
-constexpr int kEnter = 13, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
 
 class MenuTest : public GameFixture {
 protected:
@@ -52,15 +51,15 @@ TEST_F(MenuTest, MainMenuKeys) {
     const MenuCase cases[] = {
         {1, {}, 1},                        // Enter accepts the highlighted item at once
         {4, {}, 4},                        // the menu opens on the item passed in
-        {1, {kUp}, 7},                     // Up on the first item wraps to the last
-        {7, {kDown}, 1},                   // Down on the last wraps to the first
-        {3, {kDown, kDown, kUp}, 4},
-        {5, {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown}, 6},
-        {2, {'A', 'g', kLeft, kRight, 27, 8, ' '}, 2},  // letters and other keys choose nothing
+        {1, {key::Up}, 7},                     // Up on the first item wraps to the last
+        {7, {key::Down}, 1},                   // Down on the last wraps to the first
+        {3, {key::Down, key::Down, key::Up}, 4},
+        {5, {key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, key::Down}, 6},
+        {2, {'A', 'g', key::Left, key::Right, 27, 8, ' '}, 2},  // letters and other keys choose nothing
     };
     for (const MenuCase& c : cases) {
         press_all(c.keys);
-        press(kEnter);
+        press(key::Enter);
         EXPECT_EQ(main_menu(c.start), c.chosen) << "start " << c.start;
         EXPECT_EQ(con.state().text_color, 7);
     }
@@ -69,14 +68,14 @@ TEST_F(MenuTest, MainMenuKeys) {
 TEST_F(MenuTest, LevelChoiceKeys) {
     const MenuCase cases[] = {
         {4, {}, 4},
-        {1, {kLeft}, 4},                   // Left on label 1 wraps to the last label
-        {4, {kRight}, 1},                  // Right on the last wraps to label 1
-        {2, {kRight, kRight, kLeft, kRight}, 4},
-        {3, {kUp, kDown, 'x', 27}, 3},     // only Left, Right and Enter act here
+        {1, {key::Left}, 4},                   // Left on label 1 wraps to the last label
+        {4, {key::Right}, 1},                  // Right on the last wraps to label 1
+        {2, {key::Right, key::Right, key::Left, key::Right}, 4},
+        {3, {key::Up, key::Down, 'x', key::Esc}, 3},  // only Left, Right and Enter act here
     };
     for (const MenuCase& c : cases) {
         press_all(c.keys);
-        press(kEnter);
+        press(key::Enter);
         EXPECT_EQ(level_choice(c.start), c.chosen) << "start " << c.start;
         EXPECT_EQ(con.state().text_color, 7);
     }
@@ -85,26 +84,26 @@ TEST_F(MenuTest, LevelChoiceKeys) {
 // The vertical menu drops what was typed while it handled a key; the
 // horizontal choice takes every typed key in turn.
 TEST_F(MenuTest, TypedAheadKeys) {
-    burst({kDown, kDown, kDown});
-    press(kEnter);
+    burst({key::Down, key::Down, key::Down});
+    press(key::Enter);
     EXPECT_EQ(main_menu(1), 2);
 
-    burst({kRight, kRight, kRight, kEnter});
+    burst({key::Right, key::Right, key::Right, key::Enter});
     EXPECT_EQ(level_choice(1), 4);
 }
 
 // Keys already in the buffer when a menu or a key wait starts never count.
 TEST_F(MenuTest, KeysTypedBeforeTheWaitAreDropped) {
-    host.key(kDown);
-    host.key(kEnter);
+    host.key(key::Down);
+    host.key(key::Enter);
     con.service();
-    press(kEnter);
+    press(key::Enter);
     EXPECT_EQ(main_menu(1), 1);
 
     // HMENU flushes once on entry, too.
-    host.key(kRight);
+    host.key(key::Right);
     con.service();
-    press(kEnter);
+    press(key::Enter);
     EXPECT_EQ(level_choice(2), 2);
 
     bool second_key_sent = false;
@@ -124,12 +123,12 @@ TEST_F(MenuTest, MainMenuPicture) {
     host.then([&] {
         for (int k = 1; k <= 7; ++k) item_colors.push_back(cell_color(18, 3 + k));
     });
-    press(kDown);
+    press(key::Down);
     host.wait_idle();
     host.then([&] {
         for (int k = 1; k <= 7; ++k) item_colors.push_back(cell_color(18, 3 + k));
     });
-    host.key(kEnter);
+    host.key(key::Enter);
     main_menu(3);
 
     EXPECT_EQ(item_colors, (std::vector<int>{0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0}));
@@ -149,12 +148,12 @@ TEST_F(MenuTest, MainMenuPicture) {
 
 TEST_F(MenuTest, LevelChoiceLabelsAndHighlight) {
     std::vector<int> colors;
-    press(kRight);
+    press(key::Right);
     host.wait_idle();
     host.then([&] {
         for (int k = 0; k < 4; ++k) colors.push_back(cell_color(26 + 6 * k, 17));
     });
-    host.key(kEnter);
+    host.key(key::Enter);
     level_choice(2);
     EXPECT_EQ(colors, (std::vector<int>{7, 7, 15, 7}));
     for (int k = 0; k < 4; ++k) EXPECT_EQ(cells(26 + 6 * k, 17, 5), "  " + std::to_string(k + 1) + "  ");
@@ -175,7 +174,7 @@ TEST_F(MenuTest, NameEntry) {
     for (const NameCase& c : cases) {
         host.wait_idle();
         host.text(c.typed);
-        host.key(kEnter);
+        host.key(key::Enter);
         host.wait_ms(1);
         name_entry(g);
         EXPECT_EQ(g.PlayerName.str(), c.stored) << "typed \"" << c.typed << "\"";
@@ -197,11 +196,11 @@ TEST_F(MenuTest, NameWithACommaIsAskedAgain) {
         bar_end_color = cell_color(46, 15);
     });
     host.text("Eve,Kim");
-    host.key(kEnter);
+    host.key(key::Enter);
     host.wait_ms(1);
     host.wait_idle();
     host.text("Eve Kim");
-    host.key(kEnter);
+    host.key(key::Enter);
     name_entry(g);
     EXPECT_EQ(prompt_row, " Name?" + std::string(14, ' '));
     EXPECT_EQ(bar_color, 15);

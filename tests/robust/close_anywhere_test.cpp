@@ -10,12 +10,11 @@
 #include <string>
 
 #include "console/cp932.h"
+#include "console/keys.h"
 #include "tests/robust/session.h"
 
 namespace qv::test {
 namespace {
-
-constexpr int kEnter = 13, kRight = 28, kLeft = 29, kUp = 30, kDown = 31;
 
 void press(HeadlessHost& host, int code, int times = 1) {
     for (int i = 0; i < times; ++i) {
@@ -29,24 +28,24 @@ void press(HeadlessHost& host, int code, int times = 1) {
 // throw: release at (220, 685), drag 30 units to the right), a cancel, and
 // the end item.
 void queue_session(HeadlessHost& host) {
-    press(host, kDown, 3);
-    press(host, kEnter);  // item 4: player's name
+    press(host, key::Down, 3);
+    press(host, key::Enter);  // item 4: player's name
     host.wait_idle();
     host.text("Taro");
-    host.key(kEnter);
-    press(host, kUp, 2);
-    press(host, kEnter);  // item 2: level choice, back to level 4 (the striking throw's)
-    press(host, kRight);
-    press(host, kLeft);
-    press(host, kEnter);
-    press(host, kDown, 4);
-    press(host, kEnter);  // item 6: speed choice
-    press(host, kEnter);
-    press(host, kUp, 3);
-    press(host, kEnter);  // item 3: best 20
-    press(host, kEnter);
-    press(host, kUp, 2);
-    press(host, kEnter);  // item 1: a game
+    host.key(key::Enter);
+    press(host, key::Up, 2);
+    press(host, key::Enter);  // item 2: level choice, back to level 4 (the striking throw's)
+    press(host, key::Right);
+    press(host, key::Left);
+    press(host, key::Enter);
+    press(host, key::Down, 4);
+    press(host, key::Enter);  // item 6: speed choice
+    press(host, key::Enter);
+    press(host, key::Up, 3);
+    press(host, key::Enter);  // item 3: best 20
+    press(host, key::Enter);
+    press(host, key::Up, 2);
+    press(host, key::Enter);  // item 1: a game
     host.wait_idle();
     host.click(220, row_of(685));
     host.wait_idle();
@@ -57,8 +56,8 @@ void queue_session(HeadlessHost& host) {
     host.up(0);
     host.wait_idle();  // frame 2's placement, after the strike show
     host.click(300, 300, 1);
-    press(host, kDown, 6);
-    press(host, kEnter);  // item 7: end
+    press(host, key::Down, 6);
+    press(host, key::Enter);  // item 7: end
 }
 
 // What the program is doing at a servicing, from what it shows.

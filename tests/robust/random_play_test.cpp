@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "console/keys.h"
 #include "tests/robust/session.h"
 
 namespace qv::test {
@@ -54,7 +55,7 @@ private:
     int pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
 
     int key(HeadlessHost& host) {
-        static const int common[] = {13, 13, 28, 29, 30, 31, 31, 31};
+        static const int common[] = {key::Enter, key::Enter, key::Right, key::Left, key::Up, key::Down, key::Down, key::Down};
         if (pick(4) > 0) host.key(common[pick(8)]);
         else host.key(pick(256));
         return 1;
@@ -63,7 +64,7 @@ private:
         static const char* const texts[] = {"Taro", "  ハナコ  ", "名前はとても長いです", "a,b", "x:", "ｶﾅ", "〜‖−¥", "🎳", "Mix 漢字 and ascii!"};
         const std::string t = texts[pick(9)];
         host.text(t);
-        if (pick(2)) host.key(13);
+        if (pick(2)) host.key(key::Enter);
         return static_cast<int>(t.size());
     }
     // A left click in or near the placement area above the throw line.

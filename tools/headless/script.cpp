@@ -8,13 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace qv::script {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, int>, 17> kKeys = {{
-    {"Enter", 13}, {"Esc", 27}, {"Tab", 9}, {"Backspace", 8}, {"Delete", 4}, {"Insert", 18},
-    {"Home", 11}, {"ShiftHome", 12}, {"End", 21}, {"PageUp", 19}, {"PageDown", 20}, {"Up", 30},
-    {"Down", 31}, {"Left", 29}, {"Right", 28}, {"Clear", 12}, {"CtrlC", 3},
+    {"Enter", key::Enter},         {"Esc", key::Esc},       {"Tab", key::Tab},
+    {"Backspace", key::Backspace}, {"Delete", key::Delete}, {"Insert", key::Insert},
+    {"Home", key::Home},           {"ShiftHome", key::ShiftHome}, {"End", key::End},
+    {"PageUp", key::PageUp},       {"PageDown", key::PageDown},   {"Up", key::Up},
+    {"Down", key::Down},           {"Left", key::Left},     {"Right", key::Right},
+    {"Clear", key::Clear},         {"CtrlC", key::CtrlC},
 }};
 
 std::vector<std::string_view> split(std::string_view line) {
