@@ -1,12 +1,28 @@
 #include "console/cp932.h"
 
+#include <stdexcept>
+
+#if QV_CP932_TABLES
+#include "console/cp932_tables.h"
+#else
 #include <iconv.h>
 
 #include <cerrno>
-#include <stdexcept>
+#endif
 
 namespace qv {
 namespace {
+
+#if QV_CP932_TABLES
+bool convert(const char* to, const char*, std::string_view in, std::string& out, bool lossy,
+             std::string_view replacement) {
+    if (std::string_view(to) == "UTF-8") {
+        cp932_tables::to_utf8(in, out, replacement);
+        return true;
+    }
+    return cp932_tables::from_utf8(in, out, lossy);
+}
+#else
 
 // Converts one character at a time so that a character the target lacks can be
 // skipped (lossy) or reported (strict). Returns false on a strict failure.
@@ -39,6 +55,7 @@ bool convert(const char* to, const char* from, std::string_view in, std::string&
     iconv_close(cd);
     return ok;
 }
+#endif
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between UTF-8 and code page 932 (Shift-JIS) bytes, by glibc's iconv.
+// Conversions between UTF-8 and code page 932 (Shift-JIS) bytes, by glibc's iconv
+// (or by its tables written out at build time, where the C library has no CP932).
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,9 @@
 // Frames and text grids of the headless console, for people and for tests.
+// A build without libpng (the web page's) writes no pictures: write_png fails.
 
+#if QV_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -11,6 +14,8 @@
 #include "console/headless_host.h"
 
 namespace qv {
+
+#if QV_HAVE_PNG
 namespace {
 
 struct FileCloser {
@@ -58,6 +63,9 @@ bool write_png(const std::string& path, const std::uint32_t* pixels, int width, 
     if (!write_rows(f.get(), rows.data(), width, height)) return false;
     return std::fflush(f.get()) == 0;
 }
+#else
+bool write_png(const std::string&, const std::uint32_t*, int, int) { return false; }
+#endif
 
 std::string dump_text(const ConsoleState& s) {
     std::string out;
