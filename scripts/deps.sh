@@ -2,6 +2,7 @@
 # Installs the Debian packages of one set:
 #   sh scripts/deps.sh play         what building and running the game needs
 #   sh scripts/deps.sh test         play, and the tools of the tests, benchmarks, fuzzing and packaging
+#   sh scripts/deps.sh web          what building the web page and its browser tests needs
 #   sh scripts/deps.sh --list SET   prints the set's packages, one a line, and installs nothing
 # Without a set it installs the test set. apt-get runs only when a package is
 # missing, `apt-get update` only when that install cannot find one; sudo when
@@ -47,10 +48,28 @@ libsdl2-gfx-dev          # the peer raster benchmark
 lintian                  # the package check
 appstream                # appstreamcli validate
 EOF
+    set_web
+}
+
+# Node.js and npm come with the machine (the page's npm packages are installed
+# by npm ci from web/package-lock.json).
+set_web() {
+    cat <<'EOF'
+cmake
+ninja-build
+pcf2bdf                  # the console font, converted at build time
+xfonts-shinonome
+xfonts-efont-unicode
+g++                      # the build-time generators run on the build machine
+emscripten               # the WebAssembly compiler
+chromium                 # the browser of the page's tests
+python3                  # http.server for ./scripts/web
+timgm6mb-soundfont       # the page's General MIDI sounds
+EOF
 }
 
 known() {
-    command -v "set_$1" >/dev/null 2>&1 || { echo "deps.sh: no package set '$1' (play, test)" >&2; exit 2; }
+    command -v "set_$1" >/dev/null 2>&1 || { echo "deps.sh: no package set '$1' (play, test, web)" >&2; exit 2; }
 }
 packages() {
     "set_$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d'
