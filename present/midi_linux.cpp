@@ -1,6 +1,9 @@
 #include "present/midi_linux.h"
 
+#include <charconv>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "present/midi_linux_seq.h"
 #include "present/midi_linux_synth.h"
@@ -17,6 +20,10 @@ constexpr std::int32_t kHandle = 1;
 // so that a player can route the notes elsewhere with aconnect.
 class LinuxMidiOut : public MidiOut {
 public:
+    explicit LinuxMidiOut(MidiChoice choice) : choice_(std::move(choice)) {
+        if (!choice_.soundfont.empty()) builtin_.use_soundfont(choice_.soundfont);
+    }
+
     unsigned num_devs() override {
         choose();
         return (dest_ || builtin_.running()) ? 1 : 0;
@@ -44,6 +51,7 @@ public:
     }
 
 private:
+    MidiChoice choice_;
     seq::Sequencer seq_;
     synth::BuiltinSynth builtin_;
     std::optional<seq::Port> dest_;
@@ -53,10 +61,22 @@ private:
     void choose() {
         if (chosen_) return;
         chosen_ = true;
+        using Kind = MidiChoice::Kind;
+        if (choice_.kind == Kind::None) return;
         std::vector<seq::Port> ports;
         if (seq_.open()) {
             seq_.create_port();
             ports = seq_.ports();
+        }
+        if (choice_.kind == Kind::Builtin) {
+            if (builtin_.start()) return;
+            std::fprintf(stderr, "quorvindelle: the built-in synth cannot play; no sound\n");
+            seq_.close();
+            return;
+        }
+        if (choice_.kind == Kind::Port) {
+            choose_named(ports);
+            return;
         }
         if (const seq::Port* p = seq::best_port(ports, seq::Rank::Synth)) {
             dest_ = *p;
@@ -71,6 +91,23 @@ private:
         seq_.close();
     }
 
+    // The port the player named, by client number or client name.
+    void choose_named(const std::vector<seq::Port>& ports) {
+        const auto colon = choice_.port.rfind(':');
+        const std::string client = choice_.port.substr(0, colon);
+        int client_no = -1, port_no = -1;
+        std::from_chars(client.data(), client.data() + client.size(), client_no);
+        std::from_chars(choice_.port.data() + colon + 1, choice_.port.data() + choice_.port.size(), port_no);
+        for (const seq::Port& p : ports) {
+            if (p.port == port_no && (p.client == client_no || p.client_name == client)) {
+                dest_ = p;
+                return;
+            }
+        }
+        std::fprintf(stderr, "quorvindelle: no MIDI port %s on the sequencer; no sound\n", choice_.port.c_str());
+        seq_.close();
+    }
+
     // A note-on with velocity 0 stays a note-on: every receiver reads it as
     // the note's end, and it is what the game sent.
     void note(bool on, int channel, int key, int velocity) {
@@ -82,6 +119,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MidiOut> make_linux_midi_out() { return std::make_unique<LinuxMidiOut>(); }
+MidiChoice midi_choice(const std::string& midi, bool mute, const std::string& soundfont) {
+    MidiChoice c;
+    c.soundfont = soundfont;
+    if (mute || midi == "none") c.kind = MidiChoice::Kind::None;
+    else if (midi == "builtin") c.kind = MidiChoice::Kind::Builtin;
+    else if (!midi.empty()) {
+        c.kind = MidiChoice::Kind::Port;
+        c.port = midi;
+    }
+    return c;
+}
+
+std::unique_ptr<MidiOut> make_linux_midi_out(const MidiChoice& choice) {
+    return std::make_unique<LinuxMidiOut>(choice);
+}
 
 }  // namespace qv

@@ -127,7 +127,8 @@ bool BuiltinSynth::load_synth() {
     api_->settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     void* synth = api_->new_synth(settings_);
     if (!synth) return false;
-    for (const std::string& path : soundfont_paths()) {
+    const std::vector<std::string> only{only_soundfont_};
+    for (const std::string& path : only_soundfont_.empty() ? soundfont_paths() : only) {
         if (access(path.c_str(), R_OK) == 0 && api_->sfload(synth, path.c_str(), 1) >= 0) {
             soundfont_ = path;
             break;

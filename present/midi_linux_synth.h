@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace qv::synth {
 
@@ -54,6 +55,8 @@ public:
     // Opens the audio device (paused) and loads the synth and a soundfont;
     // false, with nothing left open, when any of them fails.
     bool start();
+    // Loads this soundfont only, instead of trying the usual ones (before start).
+    void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
     // Lets the audio callback run.
     void play();
     bool running() const { return device_ != 0; }
@@ -69,6 +72,7 @@ private:
     std::uint32_t device_ = 0;
     bool audio_initialised_ = false;
     std::string soundfont_;
+    std::string only_soundfont_;
     PeakLimiter limiter_;
     // Set by the game thread after each note, taken by the audio callback.
     std::atomic<bool> notes_sent_{false};

@@ -1,5 +1,5 @@
 // Drives the Linux MIDI output the way the game does, for the output tests:
-//   midi_probe [--measure] [NOTE@MS]... [end@MS]
+//   midi_probe [--measure] [--midi=PORT] [--mute] [--soundfont=FILE] [NOTE@MS]... [end@MS]
 // runs MOPEN on a headless console and prints MidiOk and the first text row;
 // with an output it plays MON(NOTE) MS milliseconds after the open, then waits
 // until end@MS. With --measure it also prints the cost of choosing the output
@@ -47,6 +47,19 @@ void sleep_until_ms(Clock::time_point t0, long ms) {
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
 }
 
+// The output the game's --midi, --mute and --soundfont options would choose.
+qv::MidiChoice choice_from(int argc, char** argv) {
+    std::string midi, soundfont;
+    bool mute = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--midi=", 0) == 0) midi = a.substr(7);
+        if (a.rfind("--soundfont=", 0) == 0) soundfont = a.substr(12);
+        mute |= a == "--mute";
+    }
+    return qv::midi_choice(midi, mute, soundfont);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
     qv::Console con(host);
     const long rss_before = resident_kb();
     const auto t_choose = Clock::now();
-    auto out = qv::make_linux_midi_out();
+    auto out = qv::make_linux_midi_out(choice_from(argc, argv));
     qv::Game g(con, *out);
     qv::MOPEN(g);
     const double choose_ms = ms_since(t_choose);
@@ -66,7 +79,7 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     for (int i = measure ? 2 : 1; i < argc; ++i) {
         const char* at = std::strchr(argv[i], '@');
-        if (!at) continue;
+        if (!at || argv[i][0] == '-') continue;
         sleep_until_ms(t0, std::strtol(at + 1, nullptr, 10));
         if (std::strncmp(argv[i], "end", 3) == 0) break;
         const auto n = static_cast<std::int16_t>(std::strtol(argv[i], nullptr, 10));

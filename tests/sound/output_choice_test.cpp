@@ -95,6 +95,52 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no_sequencer_no_audio", "", "none", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the player asks for on the command line overrides the order above.
+TEST(AskedOutput, CommandLineOverridesTheChoice) {
+    const std::string all = join({kSystem, kThrough, kHardware, kSynth});
+    struct Asked {
+        const char* arg;
+        std::string ports;
+        const char* audio;
+        unsigned devs;
+        const char* connect;
+    };
+    const Asked cases[] = {
+        {"--mute", all, "disk", 0, ""},
+        {"--midi=none", all, "disk", 0, ""},
+        {"--midi=20:0", all, "disk", 1, "connect 129:0 -> 20:0"},
+        {"--midi=USB MIDI Interface:0", all, "disk", 1, "connect 129:0 -> 20:0"},
+        {"--midi=14:0", all, "none", 1, "connect 129:0 -> 14:0"},  // even Midi Through, when named
+        {"--midi=21:0", all, "disk", 0, ""},                       // no such port: silence, not a guess
+        {"--midi=20:0", "", "disk", 0, ""},                        // no sequencer at all
+        {"--midi=builtin", all, "disk", 1, ""},
+        {"--midi=builtin", all, "none", 0, ""},  // the built-in synth cannot play: silence
+        {"--soundfont=/nonexistent.sf2", join({kSystem, kHardware}), "disk", 1, "connect 129:0 -> 20:0"},
+    };
+    const std::string log = probe::temp_path("sound_seq_asked.log");
+    const std::string disk = probe::temp_path("sound_disk_asked.raw");
+    for (const Asked& c : cases) {
+        SCOPED_TRACE(std::string(c.arg) + " with ports " + c.ports + " and audio " + c.audio);
+        std::filesystem::remove(log);
+        std::map<std::string, std::string> env = {{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
+                                                  {"SDL_AUDIODRIVER", c.audio},
+                                                  {"SDL_DISKAUDIOFILE", disk},
+                                                  {"FAKE_SEQ_LOG", log}};
+        if (!c.ports.empty()) env["FAKE_SEQ_PORTS"] = c.ports;
+        const probe::Result r = probe::run(env, {c.arg, "0@0"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string expected = c.devs ? "MidiOk=1\ntext=\n" : "MidiOk=-1\ntext=midi---no\n";
+        EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+        const auto lines = probe::lines_of(log);
+        std::vector<std::string> connects;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(connects),
+                     [](const std::string& l) { return l.rfind("connect", 0) == 0; });
+        EXPECT_EQ(connects, *c.connect ? std::vector<std::string>{c.connect} : std::vector<std::string>{});
+    }
+    std::filesystem::remove(log);
+    std::filesystem::remove(disk);
+}
+
 // The notes go out as the game's messages say: note-on 60 at velocity 127,
 // then note-on 60 at velocity 0, direct, to the game port's subscribers. A note
 // beyond 127 is no MIDI message and is not sent at all.

@@ -1,0 +1,137 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+namespace qv {
+namespace {
+
+constexpr int kMaxZoom = 6;
+
+// A whole decimal number in [lo, hi], nothing around it.
+bool parse_int(std::string_view s, int lo, int hi, int& out) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+std::string set_zoom(Options& o, std::string_view v) {
+    if (v == "auto") {
+        o.zoom_auto = true;
+        return {};
+    }
+    if (!parse_int(v, 1, kMaxZoom, o.zoom)) return "'" + std::string(v) + "' is no zoom (1 to 6, or auto)";
+    o.zoom_auto = false;
+    return {};
+}
+
+// CLIENT:PORT, where CLIENT is a number or a client's name; the port must
+// exist only when the game starts, so here only the shape is checked.
+std::string set_midi(Options& o, std::string_view v) {
+    const auto colon = v.rfind(':');
+    int n = 0;
+    const bool port_shape =
+        colon != std::string_view::npos && colon > 0 && parse_int(v.substr(colon + 1), 0, 255, n) &&
+        (v.substr(0, colon).find_first_not_of("0123456789") != std::string_view::npos ||
+         parse_int(v.substr(0, colon), 0, 255, n));
+    if (v != "builtin" && v != "none" && !port_shape)
+        return "'" + std::string(v) + "' is no MIDI port (CLIENT:PORT, builtin or none)";
+    o.midi = v;
+    return {};
+}
+
+std::string set_soundfont(Options& o, std::string_view v) {
+    const std::filesystem::path path{std::string(v)};
+    std::error_code ec;
+    if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path))
+        return "cannot read the soundfont '" + std::string(v) + "'";
+    o.soundfont = v;
+    return {};
+}
+
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value;  // the value's name in the help, "" for a flag
+    std::string_view help;
+    // Stores the option; returns what is wrong with its value, or "".
+    std::string (*apply)(Options&, std::string_view value);
+};
+
+// One row per option, in the order --help lists them.
+constexpr std::array kOptions{
+    OptionSpec{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6); auto: the largest that fits", set_zoom},
+    OptionSpec{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
+               [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
+    OptionSpec{"--mute", "", "no sound: play as if there were no MIDI device",
+               [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
+    OptionSpec{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
+    OptionSpec{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
+    OptionSpec{"--help", "", "show this help and exit",
+               [](Options& o, std::string_view) { o.help = true; return std::string(); }},
+    OptionSpec{"--version", "", "show the version and exit",
+               [](Options& o, std::string_view) { o.version = true; return std::string(); }},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+}  // namespace
+
+ParseResult parse_options(const std::vector<std::string_view>& args) {
+    ParseResult r;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        const auto eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        const OptionSpec* spec = name.starts_with("--") ? find_option(name) : nullptr;
+        if (spec == nullptr) {
+            r.error = (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") + std::string(arg) +
+                      "' (try --help)";
+            return r;
+        }
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            if (spec->value.empty()) {
+                r.error = std::string(name) + " takes no value";
+                return r;
+            }
+            value = arg.substr(eq + 1);
+        } else if (!spec->value.empty()) {
+            if (i + 1 >= args.size()) {
+                r.error = std::string(name) + " needs a value: " + std::string(spec->value);
+                return r;
+            }
+            value = args[++i];
+        }
+        if (std::string why = spec->apply(r.options, value); !why.empty()) {
+            r.error = std::string(name) + ": " + why;
+            return r;
+        }
+    }
+    return r;
+}
+
+ParseResult parse_options(int argc, char** argv) {
+    return parse_options(std::vector<std::string_view>(argv, argv + argc));
+}
+
+std::string usage_text() {
+    std::string s = "Usage: quorvindelle [OPTION]...\nA physics bowling game in one window.\n\n";
+    for (const OptionSpec& spec : kOptions) {
+        std::string left = "  " + std::string(spec.name);
+        if (!spec.value.empty()) left += " " + std::string(spec.value);
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        s += left + std::string(spec.help) + "\n";
+    }
+    return s;
+}
+
+}  // namespace qv

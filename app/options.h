@@ -1,0 +1,44 @@
+#pragma once
+// The game's command line. Each option is one row of a table (options.cpp):
+// its name, the name of its value if it takes one, a line of help, and what it
+// stores. Parsing never touches the window or the sound; main() acts on the
+// result.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct Options {
+    // The window: every picture pixel becomes zoom x zoom window pixels; with
+    // zoom_auto, the largest zoom whose window fits the screen.
+    int zoom = 1;
+    bool zoom_auto = false;
+    bool fullscreen = false;
+
+    // The MIDI output: "" chooses as usual, "none" plays silently, "builtin"
+    // takes the built-in synth, anything else is a sequencer port
+    // CLIENT:PORT (a client number or name). mute is "none" whatever midi says.
+    bool mute = false;
+    std::string midi;
+    std::string soundfont;  // the built-in synth's soundfont; "" tries the usual ones
+
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // one line without the program name; empty when parsing succeeded
+};
+
+// argv[0] is the program and is skipped. "--name VALUE" and "--name=VALUE"
+// are the same; a later option overrides an earlier one.
+ParseResult parse_options(const std::vector<std::string_view>& args);
+ParseResult parse_options(int argc, char** argv);
+
+// The text --help prints.
+std::string usage_text();
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+#!/bin/bash
+# The game binary's own answers, before any window opens (so no display is
+# given): --help and --version print and end with status 0; each bad command
+# line is one line on standard error and status 2, and nothing on standard output.
+# Usage: cli_test.sh GAME
+set -u
+game=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" "$@" >"$work/out" 2>"$work/err" </dev/null; }
+
+run --help
+status=$?
+[ "$status" -eq 0 ] || fail "--help: status $status"
+grep -q '^Usage: quorvindelle \[OPTION\]' "$work/out" || fail "--help: $(cat "$work/out")"
+for opt in --zoom --fullscreen --mute --midi --soundfont --version; do
+    grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
+done
+[ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
+echo "ok: --help"
+
+run --version
+[ $? -eq 0 ] && grep -qx 'quorvindelle [0-9]\+\.[0-9]\+\(\.[0-9]\+\)\?' "$work/out" || fail "--version: $(cat "$work/out")"
+echo "ok: --version: $(cat "$work/out")"
+
+# --help wins over the window: it never needs a display, even with other options.
+run --zoom 3 --fullscreen --help
+[ $? -eq 0 ] || fail "--zoom 3 --fullscreen --help: $(cat "$work/err")"
+
+while IFS='|' read -r args want; do
+    eval "set -- $args"
+    run "$@"
+    status=$?
+    [ "$status" -eq 2 ] || fail "$args: status $status, want 2 ($(cat "$work/err"))"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$args: not one line: $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "quorvindelle: $want" ] || fail "$args: '$(cat "$work/err")', want 'quorvindelle: $want'"
+    [ -s "$work/out" ] && fail "$args wrote to stdout"
+    echo "ok: $args -> $(cat "$work/err")"
+done <<'TABLE'
+--nope|unknown option '--nope' (try --help)
+-h|unknown option '-h' (try --help)
+extra|unexpected argument 'extra' (try --help)
+--zoom|--zoom needs a value: N|auto
+--zoom 0|--zoom: '0' is no zoom (1 to 6, or auto)
+--zoom 1.5|--zoom: '1.5' is no zoom (1 to 6, or auto)
+--zoom=huge|--zoom: 'huge' is no zoom (1 to 6, or auto)
+--fullscreen=no|--fullscreen takes no value
+--mute=1|--mute takes no value
+--midi 14|--midi: '14' is no MIDI port (CLIENT:PORT, builtin or none)
+--midi ''|--midi: '' is no MIDI port (CLIENT:PORT, builtin or none)
+--soundfont /nonexistent/font.sf2|--soundfont: cannot read the soundfont '/nonexistent/font.sf2'
+--soundfont /|--soundfont: cannot read the soundfont '/'
+--help --nope|unknown option '--nope' (try --help)
+TABLE
+echo "all command-line checks passed"

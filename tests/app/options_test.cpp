@@ -1,0 +1,119 @@
+// The command line: what each accepted form stores, and the one line of
+// complaint for everything else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/options.h"
+
+namespace {
+
+qv::ParseResult parse(std::vector<std::string_view> args) {
+    args.insert(args.begin(), "quorvindelle");
+    return qv::parse_options(args);
+}
+
+struct Good {
+    std::vector<std::string_view> args;
+    int zoom;
+    bool zoom_auto, fullscreen, mute;
+    const char* midi;
+};
+
+TEST(Options, NoneGiveTheGameAsItAlwaysWas) {
+    const qv::ParseResult r = parse({});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.options.zoom, 1);
+    EXPECT_FALSE(r.options.zoom_auto || r.options.fullscreen || r.options.mute || r.options.help ||
+                 r.options.version);
+    EXPECT_EQ(r.options.midi, "");
+    EXPECT_EQ(r.options.soundfont, "");
+}
+
+TEST(Options, AcceptedFormsStoreTheirValues) {
+    const Good cases[] = {
+        {{"--zoom", "3"}, 3, false, false, false, ""},
+        {{"--zoom=6"}, 6, false, false, false, ""},
+        {{"--zoom", "auto"}, 1, true, false, false, ""},
+        {{"--zoom", "auto", "--zoom", "2"}, 2, false, false, false, ""},  // the later one counts
+        {{"--fullscreen", "--mute"}, 1, false, true, true, ""},
+        {{"--midi", "128:0"}, 1, false, false, false, "128:0"},
+        {{"--midi=FLUID Synth (4242):0"}, 1, false, false, false, "FLUID Synth (4242):0"},
+        {{"--midi", "builtin"}, 1, false, false, false, "builtin"},
+        {{"--midi", "none", "--zoom", "1"}, 1, false, false, false, "none"},
+    };
+    for (const Good& c : cases) {
+        const qv::ParseResult r = parse(c.args);
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.zoom, c.zoom);
+        EXPECT_EQ(r.options.zoom_auto, c.zoom_auto);
+        EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(r.options.mute, c.mute);
+        EXPECT_EQ(r.options.midi, c.midi);
+    }
+}
+
+TEST(Options, SoundfontMustBeAReadableFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_options_test";
+    std::filesystem::create_directories(dir);
+    const std::string font = (dir / "font.sf2").string();
+    std::ofstream(font) << "x";
+    EXPECT_EQ(parse({"--soundfont", font}).options.soundfont, font);
+    EXPECT_EQ(parse({"--soundfont", dir.string()}).error, "--soundfont: cannot read the soundfont '" + dir.string() + "'");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(parse({"--soundfont", font}).error, "--soundfont: cannot read the soundfont '" + font + "'");
+}
+
+TEST(Options, BadOnesSayWhatIsWrongInOneLine) {
+    const std::pair<std::vector<std::string_view>, const char*> cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate' (try --help)"},
+        {{"-z"}, "unknown option '-z' (try --help)"},
+        {{"--Zoom", "2"}, "unknown option '--Zoom' (try --help)"},
+        {{"--zoo"}, "unknown option '--zoo' (try --help)"},
+        {{"play"}, "unexpected argument 'play' (try --help)"},
+        {{"--zoom"}, "--zoom needs a value: N|auto"},
+        {{"--zoom", "0"}, "--zoom: '0' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "7"}, "--zoom: '7' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "2.5"}, "--zoom: '2.5' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "+2"}, "--zoom: '+2' is no zoom (1 to 6, or auto)"},
+        {{"--zoom="}, "--zoom: '' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "99999999999"}, "--zoom: '99999999999' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "AUTO"}, "--zoom: 'AUTO' is no zoom (1 to 6, or auto)"},
+        {{"--mute=yes"}, "--mute takes no value"},
+        {{"--fullscreen=1"}, "--fullscreen takes no value"},
+        {{"--midi"}, "--midi needs a value: PORT"},
+        {{"--midi", "128"}, "--midi: '128' is no MIDI port (CLIENT:PORT, builtin or none)"},
+        {{"--midi", "128:"}, "--midi: '128:' is no MIDI port (CLIENT:PORT, builtin or none)"},
+        {{"--midi", ":0"}, "--midi: ':0' is no MIDI port (CLIENT:PORT, builtin or none)"},
+        {{"--midi", "300:0"}, "--midi: '300:0' is no MIDI port (CLIENT:PORT, builtin or none)"},
+        {{"--midi", "128:x"}, "--midi: '128:x' is no MIDI port (CLIENT:PORT, builtin or none)"},
+        {{"--soundfont"}, "--soundfont needs a value: FILE"},
+        {{"--soundfont", ""}, "--soundfont: cannot read the soundfont ''"},
+        // The first fault is the one reported, even after a good option.
+        {{"--zoom", "2", "--bogus", "--zoom", "9"}, "unknown option '--bogus' (try --help)"},
+    };
+    for (const auto& [args, want] : cases) {
+        const qv::ParseResult r = parse(args);
+        EXPECT_EQ(r.error, want);
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+// The value of an option is taken whole, even when it looks like an option.
+TEST(Options, AValueIsNeverTakenForAnOption) {
+    EXPECT_EQ(parse({"--midi", "--mute"}).error, "--midi: '--mute' is no MIDI port (CLIENT:PORT, builtin or none)");
+}
+
+TEST(Options, HelpListsEveryOption) {
+    const std::string help = qv::usage_text();
+    for (const char* name : {"--zoom N|auto", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--help",
+                             "--version"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    EXPECT_TRUE(parse({"--help"}).options.help);
+    EXPECT_TRUE(parse({"--version"}).options.version);
+}
+
+}  // namespace
