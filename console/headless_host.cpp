@@ -77,6 +77,12 @@ void HeadlessHost::wait_ms(int ms) {
     queue_.push_back(std::move(it));
 }
 
+void HeadlessHost::wait_servicing(std::int64_t n) {
+    Item it{Item::Kind::Servicing};
+    it.ms = n;
+    queue_.push_back(std::move(it));
+}
+
 void HeadlessHost::then(std::function<void()> f) {
     Item it{Item::Kind::Call};
     it.call = std::move(f);
@@ -125,6 +131,8 @@ bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
         } else if (it.kind == Item::Kind::Ms) {
             if (it.until < 0) it.until = now_ + it.ms * 1000;
             if (now_ < it.until) break;
+        } else if (it.kind == Item::Kind::Servicing) {
+            if (services_ < it.ms) break;
         } else if (it.kind == Item::Kind::Pause) {
             break;  // opens in sleep_ms
         } else {
@@ -178,6 +186,11 @@ void HeadlessHost::present(const std::uint32_t* screen, int row0, int row1) {
 
 // The local clock runs on with the virtual clock from the time set.
 LocalTime HeadlessHost::local_time() {
+    if (!readings_.empty()) {
+        const LocalTime t = readings_.front();
+        readings_.pop_front();
+        return t;
+    }
     std::tm tm{};
     tm.tm_year = base_.year - 1900;
     tm.tm_mon = base_.month - 1;

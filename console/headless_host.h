@@ -10,6 +10,8 @@
 //     (nothing drawn since the previous servicing);
 //   - wait_ms(n): opens once the virtual clock has advanced n ms past the
 //     moment the gate reached the front of the queue;
+//   - wait_servicing(n): opens at the n-th servicing since the start (a
+//     journal's "at" lines);
 //   - then(f): runs f at that servicing (shots, text dumps, checks) and opens.
 // When the queue is empty and the program waits for input, the host reports a
 // close, so a test or a script always ends.
@@ -44,11 +46,16 @@ public:
     void close();
     void wait_idle();
     void wait_ms(int ms);
+    void wait_servicing(std::int64_t n);
     void then(std::function<void()> f);
     // A gate that opens at the next pause of at least ms milliseconds, and runs
     // f as the pause begins: the picture a long pause shows (the title's last
     // 1.5 s) is seen by nothing that runs at a servicing.
     void at_pause(int ms, std::function<void()> f);
+
+    // The next local-time reading answers t (a journal's readings, in order);
+    // once they are used up the local clock answers again.
+    void push_reading(const LocalTime& t) { readings_.push_back(t); }
 
     // The local clock at virtual time 0; it advances with the virtual clock.
     void set_local_time(const LocalTime& t);
@@ -84,15 +91,16 @@ public:
 private:
     void push_button(HostEvent::Kind kind, int button);
     struct Item {
-        enum class Kind { Event, Idle, Ms, Call, Pause } kind;
+        enum class Kind { Event, Idle, Ms, Servicing, Call, Pause } kind;
         HostEvent event{};
-        std::int64_t ms = 0;
+        std::int64_t ms = 0;  // Ms: the wait; Servicing: the servicing it opens at
         std::int64_t until = -1;  // Ms: the deadline, set when it reaches the front
         std::function<void()> call{};
     };
     std::deque<Item> queue_;
     std::int64_t now_ = 0;
     LocalTime base_{};
+    std::deque<LocalTime> readings_;
     std::int64_t base_at_us_ = 0;
     std::int64_t drain_limit_us_ = -1;
     std::int64_t drained_at_us_ = -1;  // when the queue was last seen empty

@@ -60,7 +60,7 @@ bool parse_options(int argc, char** argv, Options& o) {
 }
 
 // Reads the whole script into the host's queue before the program starts.
-bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& con) {
+bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& con, qv::script::JournalState& js) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (std::strcmp(path, "-") != 0) {
@@ -74,8 +74,16 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     std::string line;
     bool started = false;
     for (int n = 1; std::getline(*in, line); ++n) {
+        // A journal is written a whole line at a time: a last line without its
+        // newline was cut.
+        const auto cut = [&] {
+            if (js.order.is_journal() && in->eof())
+                throw qv::script::BadLine("the line is cut short: every journal line ends with a newline");
+        };
         try {
-            qv::script::queue_line(line, host, con, started);
+            cut();
+            qv::script::queue_line(line, host, con, started, js);
+            cut();
         } catch (const qv::script::BadLine& e) {
             std::fprintf(stderr, "%s:%d: %s\n", path, n, e.what());
             return false;
@@ -89,13 +97,18 @@ int run(int argc, char** argv) {
     if (!parse_options(argc, argv, opt)) return usage("bad arguments");
     auto host = std::make_unique<qv::HeadlessHost>();
     auto con = std::make_unique<qv::Console>(*host);
-    if (!load_script(opt.script, *host, *con)) return kBadUsage;
+    qv::script::JournalState journal;
+    if (!load_script(opt.script, *host, *con, journal)) return kBadUsage;
     host->set_drain_limit_ms(opt.limit_ms);
     qv::RecordingMidiOut midi(opt.midi ? 1 : 0);
     auto game = std::make_unique<qv::Game>(*con, midi);
     try {
         qv::start_up(*game);
     } catch (const qv::ProgramEnd& e) {
+        // A replay that ends otherwise than its recording went another way.
+        if (journal.exit_status >= 0 && journal.exit_status != e.status)
+            std::fprintf(stderr, "quorvindelle-headless: the replay ended with status %d, the recorded run with %d\n",
+                         e.status, journal.exit_status);
         return e.status;
     } catch (const qv::script::OutputFailed& e) {
         std::fprintf(stderr, "quorvindelle-headless: %s\n", e.what());

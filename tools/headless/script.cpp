@@ -167,6 +167,31 @@ bool queue_flow(const std::vector<std::string_view>& w, HeadlessHost& host) {
     return true;
 }
 
+// A journal's own commands, and a button event with the position it came at.
+bool queue_journal(std::string_view line, const std::vector<std::string_view>& w, HeadlessHost& host,
+                   JournalState& js) {
+    const bool positioned_button = (w[0] == "down" || w[0] == "up") && w.size() == 4;
+    if (!journal::is_journal_command(w[0]) && !positioned_button) return false;
+    journal::Item item;
+    try {
+        journal::parse_line(line, item);
+        js.order.check(item, js.line);
+    } catch (const journal::Error& e) {
+        bad(e.what());
+    }
+    switch (item.kind) {
+        case journal::Item::Kind::Gate: host.wait_servicing(item.servicing); break;
+        case journal::Item::Kind::Events:
+            for (const HostEvent& e : item.events) host.push(e);
+            break;
+        case journal::Item::Kind::Reading: host.push_reading(item.time); break;
+        case journal::Item::Kind::Best: js.best.push_back(item.text); break;
+        case journal::Item::Kind::Exit: js.exit_status = item.status; break;
+        default: break;
+    }
+    return true;
+}
+
 }  // namespace
 
 int key_code(std::string_view name) {
@@ -176,9 +201,21 @@ int key_code(std::string_view name) {
 }
 
 void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started) {
+    JournalState js;
+    queue_line(line, host, console, started, js);
+}
+
+void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started,
+                JournalState& js) {
+    ++js.line;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> w = split(line);
     if (w.empty() || w[0][0] == '#') return;
+    if (queue_journal(line, w, host, js)) {
+        // A journal's readings and table are not commands: a clock may still follow.
+        if (w[0] != "journal" && w[0] != "best") started = true;
+        return;
+    }
     // Typed text is the rest of the line after one blank, exactly as written.
     if (w[0] == "text") {
         const std::size_t at = line.find("text") + 4;

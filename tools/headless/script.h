@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/journal.h"
 
 namespace qv::script {
 
@@ -31,5 +33,18 @@ int key_code(std::string_view name);
 // a clock set then applies at once, so the program's first reading sees it.
 // Throws BadLine.
 void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started);
+
+// What a journal's lines say beyond events, and the order they must keep.
+struct JournalState {
+    journal::Order order;
+    int line = 0;                   // lines read so far
+    int exit_status = -1;           // the recorded run's status; -1 when not given
+    std::vector<std::string> best;  // the best-20 lines the recorded run began with
+};
+
+// The same, reading one line after another of a file: the journal commands
+// are checked against the lines before them.
+void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started,
+                JournalState& journal);
 
 }  // namespace qv::script
