@@ -12,15 +12,9 @@
 
 #include "console/basic_types.h"
 #include "console/host.h"
+#include "console/screen.h"
 
 namespace qv {
-
-inline constexpr int kWidth = 640;
-inline constexpr int kHeight = 702;
-inline constexpr int kCols = 80;
-inline constexpr int kRows = 39;
-inline constexpr int kCellW = 8;
-inline constexpr int kCellH = 18;
 
 // A picture of 640x702 pixels, 0x00RRGGBB, rows from the top.
 struct Image {

@@ -15,8 +15,8 @@ constexpr long kWalkLimit = 4096;
 
 struct Box {
     long c0, r0, c1, r1;  // inclusive, c0 <= c1 and r0 <= r1
-    bool outside() const { return c1 < 0 || c0 >= kPictureW || r1 < 0 || r0 >= kPictureH; }
-    bool inside() const { return c0 >= 0 && c1 < kPictureW && r0 >= 0 && r1 < kPictureH; }
+    bool outside() const { return c1 < 0 || c0 >= kWidth || r1 < 0 || r0 >= kHeight; }
+    bool inside() const { return c0 >= 0 && c1 < kWidth && r0 >= 0 && r1 < kHeight; }
 };
 
 Box box_of(Point a, Point b) {
@@ -26,7 +26,7 @@ Box box_of(Point a, Point b) {
 Damage damage_of(const Box& b, std::uint64_t pixels) {
     Damage d;
     d.row0 = static_cast<int>(std::max(b.r0, 0L));
-    d.row1 = static_cast<int>(std::min(b.r1 + 1, static_cast<long>(kPictureH)));
+    d.row1 = static_cast<int>(std::min(b.r1 + 1, static_cast<long>(kHeight)));
     d.pixels = pixels;
     return d;
 }
@@ -72,7 +72,7 @@ struct Writer {
     std::uint64_t count = 0;
 
     void put(long x, long y) {
-        std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x);
+        std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
         first[i] = colour;
         second[i] = colour;
         ++count;
@@ -83,7 +83,7 @@ struct Writer {
         ++count;
     }
     void span(long x0, long x1, long y) {
-        std::size_t i = static_cast<std::size_t>(y) * kPictureW + static_cast<std::size_t>(x0);
+        std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x0);
         auto n = static_cast<std::size_t>(x1 - x0 + 1);
         fill_runs(first + i, second + i, n, colour);
         count += n;
@@ -93,15 +93,15 @@ struct Writer {
 // Writes only the pixels that fall inside the picture.
 struct ClippedWriter : Writer {
     void put(long x, long y) {
-        if (x >= 0 && x < kPictureW && y >= 0 && y < kPictureH) Writer::put(x, y);
+        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) Writer::put(x, y);
     }
     void put_twice(long x, long y) {
-        if (x >= 0 && x < kPictureW && y >= 0 && y < kPictureH) Writer::put_twice(x, y);
+        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) Writer::put_twice(x, y);
     }
     void span(long x0, long x1, long y) {
-        if (y < 0 || y >= kPictureH) return;
+        if (y < 0 || y >= kHeight) return;
         x0 = std::max(x0, 0L);
-        x1 = std::min(x1, static_cast<long>(kPictureW - 1));
+        x1 = std::min(x1, static_cast<long>(kWidth - 1));
         if (x0 <= x1) Writer::span(x0, x1, y);
     }
 };
@@ -168,7 +168,7 @@ bool clip_line(Point& a, Point& b) {
         if (p < 0) t0 = std::max(t0, r); else t1 = std::min(t1, r);
         return t0 <= t1;
     };
-    if (!edge(-dx, x0 + 1) || !edge(dx, kPictureW - x0) || !edge(-dy, y0 + 1) || !edge(dy, kPictureH - y0))
+    if (!edge(-dx, x0 + 1) || !edge(dx, kWidth - x0) || !edge(-dy, y0 + 1) || !edge(dy, kHeight - y0))
         return false;
     Point c{std::lround(x0 + t0 * dx), std::lround(y0 + t0 * dy)};
     Point d{std::lround(x0 + t1 * dx), std::lround(y0 + t1 * dy)};
@@ -237,7 +237,7 @@ void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
         long x = std::lround(cx - a * std::sqrt(std::max(0.0, 1.0 - d * d)));
         return std::min(x, sum - x);
     };
-    long y_end = std::min(box.r1, static_cast<long>(kPictureH - 1));
+    long y_end = std::min(box.r1, static_cast<long>(kHeight - 1));
     for (long y = std::max(box.r0, 0L); y <= y_end; ++y) {
         long xl = left(y);
         if (filled) { w.span(xl, sum - xl, y); continue; }
@@ -317,10 +317,10 @@ W ellipse_with(const Box& box, bool filled, W w) {
 Damage fill_box(Target t, Point a, Point b, std::uint32_t colour) {
     Box box = box_of(a, b);
     if (box.outside()) return {};
-    Box clip{std::max(box.c0, 0L), std::max(box.r0, 0L), std::min(box.c1, long(kPictureW - 1)),
-             std::min(box.r1, long(kPictureH - 1))};
+    Box clip{std::max(box.c0, 0L), std::max(box.r0, 0L), std::min(box.c1, long(kWidth - 1)),
+             std::min(box.r1, long(kHeight - 1))};
     // One row is filled pixel by pixel; every other row is a copy of it.
-    auto at = [](std::uint32_t* img, long col, long row) { return img + row * kPictureW + col; };
+    auto at = [](std::uint32_t* img, long col, long row) { return img + row * kWidth + col; };
     auto n = static_cast<std::size_t>(clip.c1 - clip.c0 + 1);
     std::uint32_t* model = at(t.first, clip.c0, clip.r0);
     std::fill_n(model, n, colour);

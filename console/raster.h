@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace qv::raster {
+#include "console/screen.h"
 
-inline constexpr int kPictureW = 640;
-inline constexpr int kPictureH = 702;
+namespace qv::raster {
 
 // Where drawing goes: two pictures (0x00RRGGBB, rows from the top) written
 // alike, the graphics image and the screen image. Give the same picture twice
@@ -28,7 +27,7 @@ struct Point {
 // What a drawing changed: pixel rows [row0, row1) and the number of pixel
 // writes inside the picture (a pixel set twice by one shape may count twice).
 struct Damage {
-    int row0 = kPictureH;
+    int row0 = kHeight;
     int row1 = 0;
     std::uint64_t pixels = 0;
     bool empty() const { return row0 >= row1; }
@@ -61,7 +60,7 @@ inline double pulled_in(double v) { return std::max(-kFar, std::min(v, kFar)); }
 // false for a value that is not a number. Inline: every ball drawn takes two.
 inline bool to_pixel(double x, double y, Point& p) {
     if (x != x || y != y) return false;
-    p = {detail::round_half_even(detail::pulled_in(x)), (kPictureH - 1) - detail::round_half_even(detail::pulled_in(y))};
+    p = {detail::round_half_even(detail::pulled_in(x)), (kHeight - 1) - detail::round_half_even(detail::pulled_in(y))};
     return true;
 }
 

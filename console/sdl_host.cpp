@@ -15,12 +15,14 @@
 
 #include "console/cp932.h"
 #include "console/keys.h"
+#include "console/screen.h"
 
 namespace qv {
 namespace {
 
-constexpr int kWindowW = 640;
-constexpr int kWindowH = 702;
+// The window's client area: the console's picture, pixel for pixel.
+constexpr int kWindowW = kWidth;
+constexpr int kWindowH = kHeight;
 constexpr int kFallbackRefreshUs = 16667;
 
 // The last stretch of a precise sleep is spent yielding, because a timed sleep

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/cp932.h"
+#include "game/rules.h"
 
 namespace qv {
 
@@ -86,9 +87,9 @@ void DFWALL(Game& g, const Single& level) {
     const Single i = g.LaneInset(level);
     const Single margin = 5;
     g.ScatterX1 = i + 5 * r + margin;
-    g.ScatterX2 = 600 - i - 5 * r - margin;
+    g.ScatterX2 = rules::kLaneWidth - i - 5 * r - margin;
     g.WallX(1) = g.CurInset;
-    g.WallX(2) = 600 - g.CurInset;
+    g.WallX(2) = rules::kLaneWidth - g.CurInset;
 }
 
 void SETLANE(Game& g) {

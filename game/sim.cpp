@@ -1,6 +1,7 @@
 #include "game/sim.h"
 
 #include "game/contact.h"
+#include "game/rules.h"
 #include "game/score.h"
 #include "game/throw_input.h"
 #include "present/playfield.h"
@@ -44,7 +45,7 @@ void move_all(Game& g, int n) {
             move_ball(g, i);
             g.con.TICK();
         }
-        if (g.BallY(i) < -2000) g.BallState(i) = -1;
+        if (g.BallY(i) < rules::kGoneLine) g.BallState(i) = -1;
     }
 }
 
@@ -107,8 +108,8 @@ ThrowResult BTHROW(Game& g) {
     draw_ball(g, 1);
     FMVELO(g, g.ThrowVX, g.ThrowVY);
     g.FrameShotCount = g.FrameShotCount + 1;
-    g.BallVX(1) = g.ThrowVX / 4;
-    g.BallVY(1) = g.ThrowVY / 4;
+    g.BallVX(1) = g.ThrowVX / rules::kLaunchDivisor;
+    g.BallVY(1) = g.ThrowVY / rules::kLaunchDivisor;
     g.BallState(1) = 1;
     run_steps(g);
     g.con.PAUSE(50);

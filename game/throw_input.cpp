@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/rules.h"
+
 namespace qv {
 
 namespace {
@@ -43,9 +45,9 @@ bool place_release(const Game& g, Single& x, Single& y) {
     const Single left = g.WallX(1);
     const Single right = g.WallX(2);
     if (x < left || x > right) return false;
-    if (y < 630) return false;
-    if (y <= 630 + r) y = 630 + r;
-    if (y >= 685) y = 685;
+    if (y < rules::kThrowLine) return false;
+    if (y <= rules::kThrowLine + r) y = rules::kThrowLine + r;
+    if (y >= rules::kPlacementTop) y = rules::kPlacementTop;
     if (x <= left + r) x = left + r;
     if (x > right - r) x = right - r;
     return true;
@@ -81,10 +83,9 @@ void FMVELO(Game& g, Single& vx, Single& vy) {
     const Single dx = x1 - x0;
     const Single dy = y1 - y0;
     const Single length = std::sqrt(dx * dx + dy * dy);
-    // The drag is capped at 200; a drag of exactly 200 is kept as it is.
-    if (length > 200) {
-        vx = 200 * (dx / length);
-        vy = 200 * (dy / length);
+    if (length > rules::kDragCap) {
+        vx = rules::kDragCap * (dx / length);
+        vy = rules::kDragCap * (dy / length);
     } else {
         vx = dx;
         vy = dy;

@@ -1,5 +1,7 @@
 #include "present/playfield.h"
 
+#include "game/rules.h"
+
 namespace qv {
 
 void FRESH(Game& g) {
@@ -9,14 +11,16 @@ void FRESH(Game& g) {
 }
 
 void FRESH1(Game& g) {
+    using namespace rules;
     const Single inset = g.CurInset;
-    g.con.LINE(inset, 0, 600 - inset, 800, 0, LineKind::FilledBox);
+    g.con.LINE(inset, 0, kLaneWidth - inset, 800, 0, LineKind::FilledBox);
     // The walls are painted after the floor, so the floor's edge columns end
     // up in the wall colour.
-    g.con.LINE(inset - 30, 800, inset, 0, 8, LineKind::FilledBox);
-    g.con.LINE(600 - inset, 800, 600 - inset + 30, 0, 8, LineKind::FilledBox);
-    g.con.LINE(inset, 630, 600 - inset, 630, 8, LineKind::Line);
-    g.con.LINE(inset, 631, 600 - inset, 631, 8, LineKind::Line);
+    g.con.LINE(inset - kWallThickness, 800, inset, 0, 8, LineKind::FilledBox);
+    g.con.LINE(kLaneWidth - inset, 800, kLaneWidth - inset + kWallThickness, 0, 8, LineKind::FilledBox);
+    // The double throw line: its lower line is where placing a ball begins.
+    g.con.LINE(inset, kThrowLine, kLaneWidth - inset, kThrowLine, 8, LineKind::Line);
+    g.con.LINE(inset, kThrowLine + 1, kLaneWidth - inset, kThrowLine + 1, 8, LineKind::Line);
     g.con.LINE(303, 536, 297, 530, 8, LineKind::FilledBox);
     // The bound is read once, before the first pin; ball 1 is not drawn here.
     const int n = static_cast<int>(to_index(g.BallsThisFrame));

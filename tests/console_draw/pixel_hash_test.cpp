@@ -109,12 +109,12 @@ TEST(PixelHash, LongRandomSequenceOfCirclesAndLinesDrawsTheSamePixels) {
 // The same on bare pictures, with the rows and pixel counts each shape reports.
 TEST(PixelHash, LongRandomSequenceOfRasterShapesReportsTheSameDamage) {
     using namespace raster;
-    std::vector<std::uint32_t> a(kPictureW * kPictureH, 0), b(kPictureW * kPictureH, 0);
+    std::vector<std::uint32_t> a(kWidth * kHeight, 0), b(kWidth * kHeight, 0);
     Dice d;
     std::uint64_t h = 0;
     auto point = [&] {
         long span = d.chance(0.9) ? 400 : 6000;
-        return Point{d.whole(-span, kPictureW + span), d.whole(-span, kPictureH + span)};
+        return Point{d.whole(-span, kWidth + span), d.whole(-span, kHeight + span)};
     };
     for (int call = 0; call < 20000; ++call) {
         auto colour = static_cast<std::uint32_t>(d.whole(1, 0xFFFFFF));

@@ -20,14 +20,14 @@ using Pixel = std::pair<long, long>;  // column, row
 using PixelSet = std::set<Pixel>;
 
 struct Pictures {
-    std::vector<std::uint32_t> a = std::vector<std::uint32_t>(kPictureW * kPictureH, 0);
-    std::vector<std::uint32_t> b = std::vector<std::uint32_t>(kPictureW * kPictureH, 0);
+    std::vector<std::uint32_t> a = std::vector<std::uint32_t>(kWidth * kHeight, 0);
+    std::vector<std::uint32_t> b = std::vector<std::uint32_t>(kWidth * kHeight, 0);
     Target target() { return {a.data(), b.data()}; }
-    std::uint32_t at(long col, long row) const { return a[static_cast<std::size_t>(row * kPictureW + col)]; }
+    std::uint32_t at(long col, long row) const { return a[static_cast<std::size_t>(row * kWidth + col)]; }
     PixelSet inked() const {
         PixelSet s;
-        for (long row = 0; row < kPictureH; ++row)
-            for (long col = 0; col < kPictureW; ++col)
+        for (long row = 0; row < kHeight; ++row)
+            for (long col = 0; col < kWidth; ++col)
                 if (at(col, row) == kInk) s.insert({col, row});
         return s;
     }
@@ -68,7 +68,7 @@ PixelSet flood4(const PixelSet& wall, Pixel seed) {
         auto [c, r] = stack.back();
         stack.pop_back();
         for (Pixel n : {Pixel{c + 1, r}, Pixel{c - 1, r}, Pixel{c, r + 1}, Pixel{c, r - 1}}) {
-            if (n.first < 0 || n.first >= kPictureW || n.second < 0 || n.second >= kPictureH) continue;
+            if (n.first < 0 || n.first >= kWidth || n.second < 0 || n.second >= kHeight) continue;
             if (wall.count(n) || seen.count(n)) continue;
             seen.insert(n);
             stack.push_back(n);
@@ -117,8 +117,8 @@ TEST(Box, InclusiveOnAllEdgesInEitherCornerOrder) {
 TEST(Box, ClipsSilentlyAndReportsNothingOutside) {
     Pictures p;
     Damage d = fill_box(p.target(), {0, 701}, {800, -99}, kInk);
-    EXPECT_EQ(p.inked().size(), static_cast<std::size_t>(kPictureW * kPictureH));
-    EXPECT_EQ(d.pixels, static_cast<std::uint64_t>(kPictureW * kPictureH));
+    EXPECT_EQ(p.inked().size(), static_cast<std::size_t>(kWidth * kHeight));
+    EXPECT_EQ(d.pixels, static_cast<std::uint64_t>(kWidth * kHeight));
     Pictures q;
     Damage none = fill_box(q.target(), {-50, 10}, {-1, 20}, kInk);
     EXPECT_TRUE(none.empty());
@@ -156,9 +156,9 @@ TEST(Line, ClippedLinesKeepTheirVisiblePixels) {
     Pictures row, col;
     draw_line(row.target(), {-16000000, 350}, {16000000, 350}, kInk);
     draw_line(col.target(), {320, -9000000}, {320, 9000000}, kInk);
-    EXPECT_EQ(row.inked().size(), static_cast<std::size_t>(kPictureW));
+    EXPECT_EQ(row.inked().size(), static_cast<std::size_t>(kWidth));
     EXPECT_EQ(row.inked().begin()->second, 350);
-    EXPECT_EQ(col.inked().size(), static_cast<std::size_t>(kPictureH));
+    EXPECT_EQ(col.inked().size(), static_cast<std::size_t>(kHeight));
     EXPECT_EQ(col.inked().begin()->first, 320);
 }
 
@@ -176,7 +176,7 @@ TEST(Ellipse, OutlineIsClosedSymmetricAndTouchesItsBox) {
         PixelSet o = outline.inked(), f = filled.inked();
         EXPECT_EQ(o.begin()->first, a.col);
         EXPECT_EQ(o.rbegin()->first, b.col);
-        long top = kPictureH, bottom = 0;
+        long top = kHeight, bottom = 0;
         for (auto [c, r] : o) { top = std::min(top, r); bottom = std::max(bottom, r); }
         EXPECT_EQ(top, a.row);
         EXPECT_EQ(bottom, b.row);
@@ -215,7 +215,7 @@ TEST(Ellipse, ClippedEllipsesKeepTheirVisiblePixels) {
         draw_ellipse(whole.target(), {80, 580}, {130, 620}, kInk, fill);
         PixelSet expected;
         for (auto [c, r] : whole.inked())
-            if (c - 100 >= 0 && r + 100 < kPictureH) expected.insert({c - 100, r + 100});
+            if (c - 100 >= 0 && r + 100 < kHeight) expected.insert({c - 100, r + 100});
         EXPECT_EQ(cut.inked(), expected) << "filled " << fill;
     }
     Pictures away;
@@ -234,7 +234,7 @@ TEST(Ellipse, HugeEllipsesStayClosedOnThePicture) {
     for (auto [c, r] : inside) ASSERT_TRUE(c > 100 && r > 50 && r < 650) << c << "," << r;
     Pictures f;
     draw_ellipse(f.target(), {-9000, -9000}, {9000, 9000}, kInk, true);
-    EXPECT_EQ(f.inked().size(), static_cast<std::size_t>(kPictureW * kPictureH));
+    EXPECT_EQ(f.inked().size(), static_cast<std::size_t>(kWidth * kHeight));
     Pictures ring;
     draw_ellipse(ring.target(), {-9000, -9000}, {9000, 9000}, kInk, false);
     EXPECT_TRUE(ring.inked().empty());
