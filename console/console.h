@@ -149,6 +149,7 @@ private:
     void put_key(int code);
     void mark_rows(int row0, int row1);  // screen rows changed: [row0, row1)
     void present_if_due(bool force);
+    int idle_wait_ms();  // how long a servicing that only waits for input may block
     void write_text(std::string_view text);  // PRINT without the final break
     void line_break();
     void draw_cells(int row, int col0, int col1);  // redraw cells [col0, col1) of a text row

@@ -2,6 +2,7 @@
 // mouse, pauses, the tick, step pacing, the error report, date, time and the
 // random numbers.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,10 +13,6 @@
 
 namespace qv {
 namespace {
-
-// A window that only polls for input blocks this long for its next event, so
-// a menu costs next to no processor time and a key still answers within a frame.
-constexpr int kIdleWaitMs = 10;
 
 // A pacing deadline missed by more than this is moved to now: a late step is
 // not made up for by a burst of unpaced ones.
@@ -63,8 +60,7 @@ void Console::service() {
     const bool waiting = polled_since_service_ && !drew_since_service_;
     drew_since_service_ = false;
     polled_since_service_ = false;
-    const int wait = waiting ? kIdleWaitMs : 0;
-    host_.poll_events(events, wait);
+    host_.poll_events(events, waiting ? idle_wait_ms() : 0);
     for (const HostEvent& e : events) {
         switch (e.kind) {
             case HostEvent::Kind::Key: put_key(e.code); break;
@@ -88,6 +84,15 @@ void Console::service() {
         }
     }
     present_if_due(false);
+}
+
+// A program that only polls for input sleeps until an event arrives, or
+// until the rows it drew last may go to the screen (a refresh after the last
+// present); nothing else falls due while it waits.
+int Console::idle_wait_ms() {
+    if (dirty0_ >= dirty1_) return Host::kWaitForever;
+    const std::int64_t due = last_present_us_ + host_.refresh_interval_us() - host_.now_us();
+    return static_cast<int>(std::max<std::int64_t>((due + 999) / 1000, 1));
 }
 
 void Console::present_if_due(bool force) {

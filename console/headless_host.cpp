@@ -7,6 +7,14 @@
 
 namespace qv {
 
+namespace {
+
+// A wait for input with no end of its own moves the virtual clock on by one
+// step of this many ms, as a window's wait would let some time pass.
+constexpr int kIdleStepMs = 10;
+
+}  // namespace
+
 HeadlessHost::HeadlessHost() = default;
 
 void HeadlessHost::push(const HostEvent& e) {
@@ -149,7 +157,8 @@ bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
 
 void HeadlessHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     ++services_;
-    const bool idle = wait_ms > 0;
+    const bool idle = wait_ms != 0;
+    if (wait_ms == kWaitForever) wait_ms = kIdleStepMs;
     if (idle) ++idle_services_;
     if (deliver(out, idle)) return;
     if (!idle) {

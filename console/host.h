@@ -28,8 +28,11 @@ public:
     virtual ~Host() = default;
 
     // Appends the events that arrived since the last call, oldest first. When
-    // none is pending and wait_ms > 0, blocks up to wait_ms for the first one.
+    // none is pending and wait_ms > 0, blocks up to wait_ms for the first one;
+    // with wait_ms = kWaitForever, until the first one arrives (a host that
+    // cannot block, like the headless one, takes its own idle step instead).
     virtual void poll_events(std::vector<HostEvent>& out, int wait_ms) = 0;
+    static constexpr int kWaitForever = -1;
 
     // Shows rows [row0, row1) of the 640x702 screen image (0x00RRGGBB pixels,
     // rows from the top). The pointer stays valid for the console's lifetime.

@@ -1,14 +1,13 @@
 #include "console/sdl_host.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <poll.h>
 #include <sched.h>
 #include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,11 +28,16 @@ constexpr int kFallbackRefreshUs = 16667;
 // wakes up to a few tens of microseconds late.
 constexpr std::int64_t kSpinUs = 200;
 
-// While the console waits for input on X11 the host sleeps on the display
-// connection itself and lets SDL look through its queues only when something
-// arrived, or at least this often for what SDL handles on its own (an input
-// method's messages, a quit signal).
-constexpr std::int64_t kIdlePumpUs = 30000;
+constexpr std::int64_t kNoDeadline = INT64_MAX;
+
+// Input-method text comes to SDL over D-Bus, beside the window's own
+// connection, and SDL reads it only when it looks at its events. While text
+// input is on and an input method is set up, a wait therefore looks again
+// after kImLookUs at most, and every kImCommitLookUs for kImCommitWindowUs
+// after a key: the text a key commits comes just after that key.
+constexpr std::int64_t kImLookUs = 250000;
+constexpr std::int64_t kImCommitLookUs = 10000;
+constexpr std::int64_t kImCommitWindowUs = 150000;
 
 struct KeyEntry {
     SDL_Keycode sym;
@@ -106,6 +110,16 @@ bool display_named() {
     return false;
 }
 
+// An input method is set up the way desktops announce one to programs.
+bool input_method_configured() {
+    for (const char* v : {"SDL_IM_MODULE", "GTK_IM_MODULE", "QT_IM_MODULE"}) {
+        const char* value = SDL_getenv(v);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    const char* xmod = SDL_getenv("XMODIFIERS");
+    return xmod != nullptr && std::strstr(xmod, "@im=") != nullptr;
+}
+
 bool invisible_driver(const char* driver) {
     if (driver == nullptr) return true;
     if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
@@ -143,17 +157,15 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID beep_dev = 0;
     std::vector<std::int16_t> beep;
     std::int64_t beep_done_us = 0;
-    // The X11 display connection, when the window is on one.
-    void* x_display = nullptr;
-    int x_fd = -1;
-    std::int64_t last_pump_us = 0;
+    // Whether input-method text may come in beside the window's events, and
+    // when the last key went down.
+    bool input_method = false;
+    std::int64_t last_key_us = INT64_MIN / 2;
 
     void open_window();
-    void find_x11_connection();
     void drain(std::vector<HostEvent>& out);
-    void wait_x11(std::vector<HostEvent>& out, std::int64_t deadline);
-    bool x11_queued() const;
-    void wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline);
+    void wait_for_events(std::vector<HostEvent>& out, std::int64_t deadline);
+    std::int64_t own_deadline_us(std::int64_t now) const;
     void update_refresh();
     void translate(const SDL_Event& e, std::vector<HostEvent>& out);
     void window_event(const SDL_WindowEvent& w, std::vector<HostEvent>& out);
@@ -201,18 +213,7 @@ void SdlHost::Impl::open_window() {
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     update_refresh();
-    find_x11_connection();
-}
-
-void SdlHost::Impl::find_x11_connection() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        x_display = info.info.x11.display;
-        x_fd = ConnectionNumber(info.info.x11.display);
-    }
-#endif
+    input_method = input_method_configured();
 }
 
 void SdlHost::Impl::update_refresh() {
@@ -238,6 +239,7 @@ void SdlHost::Impl::translate(const SDL_Event& e, std::vector<HostEvent>& out) {
         window_event(e.window, out);
         break;
     case SDL_KEYDOWN:
+        last_key_us = monotonic_us();
         if (int code = key_down_code(e.key.keysym.sym, e.key.keysym.mod); code >= 0)
             out.push_back({HostEvent::Kind::Key, code});
         break;
@@ -356,68 +358,49 @@ void SdlHost::close_window() {
 void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     if (impl_->window == nullptr) return;
     impl_->close_beep_when_done();
-    if (wait_ms <= 0) {
+    if (wait_ms == 0) {
         impl_->drain(out);
         return;
     }
-    // Block until an event the console sees arrives, so that a menu waiting
-    // for a key costs no processor time.
-    const std::int64_t deadline = monotonic_us() + static_cast<std::int64_t>(wait_ms) * 1000;
-    if (impl_->x_fd >= 0)
-        impl_->wait_x11(out, deadline);
-    else
-        impl_->wait_sdl(out, deadline);
+    const std::int64_t deadline =
+        wait_ms < 0 ? kNoDeadline : monotonic_us() + static_cast<std::int64_t>(wait_ms) * 1000;
+    impl_->wait_for_events(out, deadline);
 }
 
 void SdlHost::Impl::drain(std::vector<HostEvent>& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) translate(e, out);
-    last_pump_us = monotonic_us();
 }
 
-// Each look into SDL's queues costs a round of calls to the X server, and an
-// idle menu waits 100 times a second: look only when the connection has data,
-// when Xlib or SDL already hold events, or when the last look is old. A
-// present waits for the X server's answer, and events that come in meanwhile
-// are read off the connection into the client library, so a present also
-// makes the next wait look first.
-void SdlHost::Impl::wait_x11(std::vector<HostEvent>& out, std::int64_t deadline) {
+// Sleeps in SDL's wait, which on X11 and Wayland blocks on the display
+// connection, until an event the console sees arrives, the deadline passes,
+// or something of the host's own falls due (see own_deadline_us). A waiting
+// menu thus wakes only for its input.
+void SdlHost::Impl::wait_for_events(std::vector<HostEvent>& out, std::int64_t deadline) {
     const std::size_t before = out.size();
     for (;;) {
-        const std::int64_t now = monotonic_us();
-        const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x11_queued();
-        if (queued || now - last_pump_us >= kIdlePumpUs) {
-            drain(out);
-            if (out.size() > before) return;
-        }
-        const std::int64_t until = std::min(deadline, last_pump_us + kIdlePumpUs);
-        if (now >= deadline) return;
-        pollfd p{x_fd, POLLIN, 0};
-        const int timeout_ms = static_cast<int>(std::max<std::int64_t>(until - now + 999, 0) / 1000);
-        if (poll(&p, 1, timeout_ms) > 0) drain(out);
-        if (out.size() > before || monotonic_us() >= deadline) return;
-    }
-}
-
-// Events the X client library has already read off the connection.
-bool SdlHost::Impl::x11_queued() const {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    return QLength(static_cast<Display*>(x_display)) > 0;
-#else
-    return false;
-#endif
-}
-
-void SdlHost::Impl::wait_sdl(std::vector<HostEvent>& out, std::int64_t deadline) {
-    const std::size_t before = out.size();
-    SDL_Event e;
-    while (out.size() == before) {
-        const std::int64_t left_us = deadline - monotonic_us();
-        if (left_us <= 0) break;
-        if (SDL_WaitEventTimeout(&e, static_cast<int>((left_us + 999) / 1000)) == 0) break;
-        translate(e, out);
         drain(out);
+        if (out.size() > before) return;
+        close_beep_when_done();
+        const std::int64_t now = monotonic_us();
+        if (now >= deadline) return;
+        const std::int64_t until = std::min(deadline, own_deadline_us(now));
+        const int timeout_ms =
+            until == kNoDeadline ? -1 : static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 1, INT_MAX));
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) translate(e, out);
     }
+}
+
+// What the host itself must look at again without an event to wake it: the
+// beep's device, to be closed once the tone has played, and an input method's
+// text while text input is on.
+std::int64_t SdlHost::Impl::own_deadline_us(std::int64_t now) const {
+    std::int64_t t = kNoDeadline;
+    if (beep_dev != 0) t = std::max(beep_done_us, now + 10000);
+    if (input_method && SDL_IsTextInputActive() == SDL_TRUE)
+        t = std::min(t, now + (now - last_key_us < kImCommitWindowUs ? kImCommitLookUs : kImLookUs));
+    return t;
 }
 
 void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
@@ -447,7 +430,6 @@ void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
     }
     SDL_Rect rect{0, row0, w, row1 - row0};
     SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1);
-    impl_->last_pump_us = 0;
 }
 
 int SdlHost::refresh_interval_us() const { return impl_->refresh_us; }

@@ -94,6 +94,38 @@ TEST_F(TickTest, IdleServicingOnlyWhilePollingWithoutDrawing) {
     EXPECT_EQ(host.idle_services(), 2);
 }
 
+// A window with a 60 Hz refresh that notes how long each servicing may block.
+struct RefreshHost : HeadlessHost {
+    std::vector<int> waits;
+    int refresh_interval_us() const override { return 16667; }
+    void poll_events(std::vector<HostEvent>& out, int wait_ms) override {
+        waits.push_back(wait_ms);
+        HeadlessHost::poll_events(out, wait_ms);
+    }
+};
+
+// A program that only polls for input waits with no deadline, unless rows it
+// drew are held back for their refresh slot: then until that slot, and no
+// longer. Drawing is never a wait.
+TEST(IdleWait, HasNoDeadlineUnlessDrawnRowsWaitForTheirRefresh) {
+    RefreshHost h;
+    for (int i = 0; i < 1000; ++i) h.wait_ms(1000);  // keep the idle close away
+    Console con(h);
+    con.PRINT("a");
+    con.service();  // drawn: presented at once, the first present
+    con.INKEY();
+    con.service();  // nothing to show: sleeps until an event (the headless host steps 10 ms)
+    con.PRINT("b");
+    con.service();  // drawn 10 ms after the last present: held back
+    con.INKEY();
+    con.service();  // waits for the slot 16.7 ms after the last present, and shows it
+    con.INKEY();
+    con.service();
+    EXPECT_EQ(h.waits, (std::vector<int>{0, Host::kWaitForever, 0, 7, Host::kWaitForever}));
+    EXPECT_EQ(h.presents(), 2);
+    EXPECT_EQ(h.virtual_us(), 27000);
+}
+
 class PauseTest : public ::testing::Test, public ConsoleFixture {};
 
 TEST_F(PauseTest, BlocksTheGivenTimeWithoutServicing) {
