@@ -1,21 +1,61 @@
 #!/bin/bash
-# cmake --install puts the game, its desktop entry and its icons in the XDG places.
-# Usage: install_test.sh BUILD_DIR PREFIX
+# cmake --install puts a player's files, and only those, in the XDG places; the
+# desktop entry starts the installed game by its full path; the developer tools
+# come only with their own component; the uninstall recipe of docs/desktop.md
+# removes every file the install put there.
+# Usage: install_test.sh BUILD_DIR WORKDIR
 set -u
-build=$1 prefix=$2
-rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; echo "FAIL: install"; exit 1; }
+build=$1 work=$2
+rm -rf "$work"
+mkdir -p "$work"
 status=0
-for f in bin/quorvindelle share/applications/quorvindelle.desktop \
-    share/icons/hicolor/scalable/apps/quorvindelle.svg \
-    share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128}/apps/quorvindelle.png; do
-    [ -f "$prefix/$f" ] || { echo "FAIL: $f not installed"; status=1; }
+fail() { echo "FAIL: $*"; status=1; }
+
+# The files under a folder, one a line, sorted.
+files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
+
+prefix="$work/prefix with space"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "FAIL: install"; exit 1; }
+want="bin/quorvindelle
+share/applications/quorvindelle.desktop
+share/doc/quorvindelle/copyright
+share/icons/hicolor/128x128/apps/quorvindelle.png
+share/icons/hicolor/16x16/apps/quorvindelle.png
+share/icons/hicolor/32x32/apps/quorvindelle.png
+share/icons/hicolor/48x48/apps/quorvindelle.png
+share/icons/hicolor/64x64/apps/quorvindelle.png
+share/icons/hicolor/scalable/apps/quorvindelle.svg"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+[ -f "$source_dir/data/changelog" ] && want+=$'\n'"share/doc/quorvindelle/changelog.gz"
+[ -f "$source_dir/docs/quorvindelle.6" ] && want+=$'\n'"share/man/man6/quorvindelle.6.gz"
+for f in "$source_dir"/data/*.metainfo.xml; do
+    [ -f "$f" ] && want+=$'\n'"share/metainfo/${f##*/}"
 done
-[ -x "$prefix/bin/quorvindelle" ] || { echo "FAIL: the game is not executable"; status=1; }
-grep -qx 'Exec=quorvindelle' "$prefix/share/applications/quorvindelle.desktop" || { echo "FAIL: Exec line"; status=1; }
-grep -qx 'Icon=quorvindelle' "$prefix/share/applications/quorvindelle.desktop" || { echo "FAIL: Icon line"; status=1; }
+want=$(sort <<<"$want")
+got=$(files_under "$prefix")
+[ "$got" = "$want" ] || fail "installed files differ from a player's files:
+$(diff <(echo "$want") <(echo "$got"))"
+
+[ -x "$prefix/bin/quorvindelle" ] || fail "the game is not executable"
+entry="$prefix/share/applications/quorvindelle.desktop"
+grep -qxF "Exec=\"$prefix/bin/quorvindelle\"" "$entry" || fail "Exec line: $(grep ^Exec "$entry")"
+grep -qx 'Icon=quorvindelle' "$entry" || fail "Icon line"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/quorvindelle.desktop" || status=1
+    desktop-file-validate "$entry" || fail "desktop-file-validate"
 fi
-[ "$status" -eq 0 ] && echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
+for gz in "$prefix"/share/doc/quorvindelle/*.gz "$prefix"/share/man/man6/*.gz; do
+    [ -f "$gz" ] && { gzip -t "$gz" || fail "$gz is not gzip"; }
+done
+
+# The recipe of docs/desktop.md leaves only empty folders.
+(cd "$build" && xargs -d '\n' rm -f <install_manifest.txt)
+[ -z "$(files_under "$prefix")" ] || fail "left after uninstalling: $(files_under "$prefix" | tr '\n' ' ')"
+
+# The developer tools, each on its own component.
+tools="$work/tools"
+cmake --install "$build" --prefix "$tools" --component tools >"$work/tools.log" 2>&1 || { cat "$work/tools.log"; fail "install of the tools"; }
+[ "$(files_under "$tools")" = $'bin/quorvindelle-headless\nbin/quorvindelle-throw' ] ||
+    fail "the tools component installs: $(files_under "$tools" | tr '\n' ' ')"
+
+[ "$status" -eq 0 ] && echo "ok: installed $(echo $want), uninstalled, tools apart"
 exit "$status"
