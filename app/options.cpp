@@ -54,6 +54,20 @@ std::string set_soundfont(Options& o, std::string_view v) {
     return {};
 }
 
+// Options that cannot go together, checked once all are read.
+std::string conflicts(const Options& o) {
+    if (!o.record.empty() && !o.replay.empty()) return "--record and --replay cannot go together";
+    // A replay plays the table its journal holds and keeps nothing.
+    if (!o.replay.empty() && o.keep_best) return "--replay keeps nothing: it takes no --keep-best";
+    return {};
+}
+
+std::string set_file(std::string& to, std::string_view v) {
+    if (v.empty()) return "the file name is empty";
+    to = v;
+    return {};
+}
+
 struct OptionSpec {
     std::string_view name;
     std::string_view value;  // the value's name in the help, "" for a flag
@@ -71,6 +85,12 @@ constexpr std::array kOptions{
                [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
     OptionSpec{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
     OptionSpec{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
+    OptionSpec{"--record", "FILE", "write a journal of the run to FILE, to replay it later",
+               [](Options& o, std::string_view v) { return set_file(o.record, v); }},
+    OptionSpec{"--replay", "FILE", "play the journal FILE back in the window; closing the window ends it",
+               [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
+    OptionSpec{"--keep-best", "", "keep the best 20 and the name in $XDG_STATE_HOME/quorvindelle/",
+               [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
     OptionSpec{"--help", "", "show this help and exit",
                [](Options& o, std::string_view) { o.help = true; return std::string(); }},
     OptionSpec{"--version", "", "show the version and exit",
@@ -116,6 +136,7 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
             return r;
         }
     }
+    r.error = conflicts(r.options);
     return r;
 }
 

@@ -24,6 +24,13 @@ struct Options {
     std::string midi;
     std::string soundfont;  // the built-in synth's soundfont; "" tries the usual ones
 
+    // A journal of the run to write, or one to play back in the window;
+    // "" for neither. Never both.
+    std::string record;
+    std::string replay;
+    // Keep the best-20 table and the name across runs.
+    bool keep_best = false;
+
     bool help = false;
     bool version = false;
 };

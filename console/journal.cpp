@@ -217,10 +217,16 @@ std::vector<Item> read_file(const std::string& path) {
     return items;
 }
 
-RecordingHost::RecordingHost(Host& inner, const std::string& path)
-    : inner_(inner), path_(path), start_us_(inner.now_us()) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
+int RecordingHost::create_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
+    return fd;
+}
+
+RecordingHost::RecordingHost(Host& inner, const std::string& path) : RecordingHost(inner, create_file(path), path) {}
+
+RecordingHost::RecordingHost(Host& inner, int fd, const std::string& path)
+    : inner_(inner), path_(path), fd_(fd), start_us_(inner.now_us()) {
     write("journal " + std::to_string(kVersion) + "\n");
 }
 

@@ -86,6 +86,9 @@ class RecordingHost : public Host {
 public:
     // Creates (or empties) the file; throws Error when it cannot.
     RecordingHost(Host& inner, const std::string& path);
+    // Takes over fd, a file made by create_file (before the window opens).
+    RecordingHost(Host& inner, int fd, const std::string& path);
+    static int create_file(const std::string& path);
     ~RecordingHost() override;
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;

@@ -14,7 +14,7 @@ run --help
 status=$?
 [ "$status" -eq 0 ] || fail "--help: status $status"
 grep -q '^Usage: quorvindelle \[OPTION\]' "$work/out" || fail "--help: $(cat "$work/out")"
-for opt in --zoom --fullscreen --mute --midi --soundfont --version; do
+for opt in --zoom --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
     grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
 done
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
@@ -39,6 +39,9 @@ while IFS='|' read -r args want; do
     echo "ok: $args -> $(cat "$work/err")"
 done <<'TABLE'
 --nope|unknown option '--nope' (try --help)
+--replay /nonexistent/run.journal|/nonexistent/run.journal: cannot read: No such file or directory
+--record /nonexistent/run.journal|cannot write the journal /nonexistent/run.journal: No such file or directory
+--record a --replay b|--record and --replay cannot go together
 -h|unknown option '-h' (try --help)
 extra|unexpected argument 'extra' (try --help)
 --zoom|--zoom needs a value: N|auto
@@ -52,5 +55,8 @@ extra|unexpected argument 'extra' (try --help)
 --soundfont /nonexistent/font.sf2|--soundfont: cannot read the soundfont '/nonexistent/font.sf2'
 --soundfont /|--soundfont: cannot read the soundfont '/'
 --help --nope|unknown option '--nope' (try --help)
+--replay /nonexistent/run.journal|/nonexistent/run.journal: cannot read: No such file or directory
+--record /nonexistent/run.journal|cannot write the journal /nonexistent/run.journal: No such file or directory
+--record a --replay b|--record and --replay cannot go together
 TABLE
 echo "all command-line checks passed"

@@ -92,6 +92,11 @@ TEST(Options, BadOnesSayWhatIsWrongInOneLine) {
         {{"--midi", "128:x"}, "--midi: '128:x' is no MIDI port (CLIENT:PORT, builtin or none)"},
         {{"--soundfont"}, "--soundfont needs a value: FILE"},
         {{"--soundfont", ""}, "--soundfont: cannot read the soundfont ''"},
+        {{"--record", "a.journal", "--replay", "b.journal"}, "--record and --replay cannot go together"},
+        {{"--replay", "a.journal", "--keep-best"}, "--replay keeps nothing: it takes no --keep-best"},
+        {{"--record="}, "--record: the file name is empty"},
+        {{"--replay"}, "--replay needs a value: FILE"},
+        {{"--keep-best=yes"}, "--keep-best takes no value"},
         // The first fault is the one reported, even after a good option.
         {{"--zoom", "2", "--bogus", "--zoom", "9"}, "unknown option '--bogus' (try --help)"},
     };
@@ -102,6 +107,17 @@ TEST(Options, BadOnesSayWhatIsWrongInOneLine) {
     }
 }
 
+TEST(Options, JournalsAndKeptScores) {
+    const qv::ParseResult none = parse({});
+    EXPECT_TRUE(none.options.record.empty() && none.options.replay.empty());
+    EXPECT_FALSE(none.options.keep_best);  // nothing is kept unless asked
+    const qv::ParseResult rec = parse({"--record", "run.journal", "--keep-best"});
+    EXPECT_EQ(rec.error, "");
+    EXPECT_EQ(rec.options.record, "run.journal");
+    EXPECT_TRUE(rec.options.keep_best);
+    EXPECT_EQ(parse({"--replay=run.journal"}).options.replay, "run.journal");
+}
+
 // The value of an option is taken whole, even when it looks like an option.
 TEST(Options, AValueIsNeverTakenForAnOption) {
     EXPECT_EQ(parse({"--midi", "--mute"}).error, "--midi: '--mute' is no MIDI port (CLIENT:PORT, builtin or none)");
@@ -109,7 +125,8 @@ TEST(Options, AValueIsNeverTakenForAnOption) {
 
 TEST(Options, HelpListsEveryOption) {
     const std::string help = qv::usage_text();
-    for (const char* name : {"--zoom N|auto", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--help",
+    for (const char* name : {"--zoom N|auto", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--record FILE",
+                             "--replay FILE", "--keep-best", "--help",
                              "--version"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     EXPECT_TRUE(parse({"--help"}).options.help);

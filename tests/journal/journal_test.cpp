@@ -204,6 +204,30 @@ TEST_F(Journal, TheRecorderWritesOneGateAServicingAndEveryReading) {
                                         "at 3 2500", "repaint", "localtime 2026-12-19 00:00:00", "exit 0"}));
 }
 
+// The window's reader refuses what the runner refuses (bad_journals.sh), with
+// the line it stopped at.
+TEST_F(Journal, TheWindowsReaderNamesTheBadLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"journal 1\nat 1 0\nkey 6", "bad.journal:3: the line is cut short"},
+        {"journal 1\nat 1 0\nfrobnicate\n", "bad.journal:3: unknown command"},
+        {"journal 1\nat 1 0\nkey 300\n", "bad.journal:3: a key code"},
+        {"journal 1\nat 9 0\nkey 65\nat 8 10\n", "bad.journal:4: servicing 8 goes backwards"},
+        {"journal 2\n", "bad.journal:1: journal version 2"},
+        {"at 1 0\nkey 65\n", "bad.journal:1: not a journal"},
+        {"", "bad.journal:1: not a journal"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::ofstream("bad.journal", std::ios::binary) << text;
+        try {
+            journal::read_file("bad.journal");
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const journal::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(want, 0), 0u) << e.what();
+        }
+    }
+    EXPECT_THROW(journal::read_file("missing.journal"), journal::Error);
+}
+
 // A fake window for the watched replay: its own clock, which runs on in
 // waits and sleeps, a player who presses keys all the time, and a close
 // requested at a chosen poll.
