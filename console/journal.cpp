@@ -28,6 +28,9 @@ std::vector<std::string_view> split(std::string_view line) {
 
 [[noreturn]] void bad(const std::string& why) { throw Error(why); }
 
+// The longest a watched replay waits in one go: a close is seen within it.
+constexpr std::int64_t kPollMs = 50;
+
 std::int64_t number(std::string_view w, std::int64_t lo, std::int64_t hi, std::string_view what) {
     long long v = 0;
     const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
@@ -312,22 +315,26 @@ void ReplayHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
         out.push_back(close);
         return;
     }
-    if (gates_.empty() || gates_.front().servicing > servicing_) {
-        // Nothing due: the servicing waits as it would have, and the journal's
-        // end closes the window at the next wait for input.
-        if (player_closed(wait_ms) || (gates_.empty() && wait_ms > 0)) out.push_back(close);
+    const bool waiting = wait_ms != 0;
+    if (gates_.empty()) {
+        // The journal's end closes the window at the next wait for input.
+        if (player_closed(0) || waiting) out.push_back(close);
         return;
     }
     const Gate& g = gates_.front();
+    const auto left_ms = [&] { return g.ms < 0 ? 0 : (start_us_ + g.ms * 1000 - inner_.now_us() + 999) / 1000; };
+    if (g.servicing > servicing_) {
+        // Nothing due: the servicing waits as it would have, but never for the
+        // player, whose input is not what comes next.
+        const int wait = waiting ? static_cast<int>(std::clamp<std::int64_t>(left_ms(), 1, kPollMs)) : 0;
+        if (player_closed(wait)) out.push_back(close);
+        return;
+    }
     // Not before the recorded time, and the player may close meanwhile.
-    if (g.ms >= 0) {
-        for (;;) {
-            const std::int64_t left_us = start_us_ + g.ms * 1000 - inner_.now_us();
-            if (left_us <= 0) break;
-            if (player_closed(static_cast<int>(std::min<std::int64_t>(left_us / 1000 + 1, 50)))) {
-                out.push_back(close);
-                return;
-            }
+    for (std::int64_t left = left_ms(); left > 0; left = left_ms()) {
+        if (player_closed(static_cast<int>(std::min<std::int64_t>(left, kPollMs)))) {
+            out.push_back(close);
+            return;
         }
     }
     if (player_closed(0)) {

@@ -55,7 +55,7 @@ public:
     // first servicing stands for it.
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override {
         ++polls;
-        if (wait_ms > 0 && con && fresh_) waits.push_back(digest(con->state()));
+        if (wait_ms != 0 && con && fresh_) waits.push_back(digest(con->state()));
         const std::size_t n = out.size();
         inner_.poll_events(out, wait_ms);
         fresh_ = wait_ms == 0 || out.size() > n;
@@ -164,6 +164,7 @@ TEST_F(Journal, RecordedRunsReplayHeadlessToTheSameStates) {
         ASSERT_GE(journal.size(), 2u);
         EXPECT_EQ(journal.front(), "journal 1");
         EXPECT_EQ(journal.back(), "exit " + std::to_string(rec.status));
+        EXPECT_GT(rec.waits.size(), 3u);
         const Outcome rep = replay_headless(journal);
         EXPECT_EQ(rep.status, rec.status);
         EXPECT_EQ(rep.polls, rec.polls);
@@ -247,7 +248,7 @@ public:
             e.kind = HostEvent::Kind::Close;
             out.push_back(e);
         }
-        now += wait_ms * 1000;
+        now += (wait_ms == kWaitForever ? 10 : wait_ms) * 1000;
     }
     void present(const std::uint32_t*, int, int) override {}
     int refresh_interval_us() const override { return 0; }
