@@ -1,0 +1,266 @@
+// The page around the game: the canvas and its zoom, keys, pointer and text
+// into the game's event queue, the waits the game blocks on, the synth, the
+// end of the program and faults. The game's module calls in through the
+// object `qv` of its run (web_host.cpp).
+'use strict';
+
+const QvPage = (() => {
+  const W = 640, H = 702, CELL_W = 8, CELL_H = 18;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen'), field = $('field'), frame = $('frame');
+  const statusLine = $('status'), restartButton = $('restart'), touchKeys = $('touchkeys');
+  const ctx = canvas.getContext('2d', { alpha: false });
+
+  // Event kinds as web_host.cpp numbers them.
+  const KEY = 0, TEXT = 1, MOVE = 2, DOWN = 3, UP = 4, REPAINT = 5;
+
+  // The keys the game takes that the browser would otherwise use to scroll,
+  // move the focus or navigate.
+  const TAKEN = new Set(['Enter', 'Backspace', 'Tab', 'Escape', 'ArrowRight', 'ArrowLeft', 'ArrowUp', 'ArrowDown',
+    'Clear', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', ' ']);
+
+  let run = null;       // the running game: its queue and its waits
+  let zoom = 1;
+  let caretAt = null;   // [col, row] of a line entry's caret, or null
+  let touchMode = false;
+  const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0 };
+  const testHooks = window.QvTest || null;
+
+  // ----- status line -----
+  let ended = false, fault = null;
+  function showStatus() {
+    let text = '', alert = false;
+    if (fault) { text = 'The game stopped: ' + fault; alert = true; }
+    else if (ended) text = 'The game has ended.';
+    else if (!run) text = 'Loading…';
+    else if (document.activeElement !== field) { text = 'Click the picture to play.'; alert = true; }
+    else text = 'Playing.';
+    statusLine.textContent = text;
+    statusLine.classList.toggle('alert', alert);
+    restartButton.hidden = !(ended || fault);
+  }
+
+  // ----- zoom: the largest whole zoom that fits, smaller than 1 only when even 1 does not -----
+  function layout() {
+    const room = document.fullscreenElement ? 0 : $('bar').offsetHeight + touchKeys.offsetHeight + 8;
+    const fit = Math.min(window.innerWidth / W, (window.innerHeight - room) / H);
+    zoom = fit >= 1 ? Math.floor(fit) : Math.max(fit, 0.25);
+    canvas.style.width = W * zoom + 'px';
+    canvas.style.height = H * zoom + 'px';
+    placeField();
+  }
+
+  function placeField() {
+    const [col, row] = caretAt || [0, 0];
+    field.style.left = col * CELL_W * zoom + 'px';
+    field.style.top = row * CELL_H * zoom + 'px';
+    field.style.fontSize = field.style.lineHeight = field.style.height = 16 * Math.max(zoom, 1) + 'px';
+  }
+
+  // ----- one run of the game -----
+  function makeRun() {
+    const queue = [];
+    let wake = null;
+    const r = {
+      waiting: false,
+      push(e) {
+        if (r !== run) return;
+        queue.push(e);
+        if (wake) { const w = wake; wake = null; r.waiting = false; w(); }
+      },
+      take() { return queue.shift() || null; },
+      // Resolved by the next event: a wait for input schedules nothing.
+      nextEvent() {
+        if (queue.length) return Promise.resolve();
+        metrics.idleWaits++;
+        r.waiting = true;
+        return new Promise((res) => { wake = res; });
+      },
+      sleep(ms) {
+        // The page's tests keep the picture a long pause shows (the title's last moment).
+        if (testHooks && ms >= 1000) testHooks.pauses.push(ctx.getImageData(0, 0, W, H));
+        return new Promise((res) => setTimeout(res, ms));
+      },
+      present(bytes, row0, row1) {
+        ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), W, row1 - row0), 0, row0);
+        metrics.presents++;
+        metrics.rowsUploaded += row1 - row0;
+        if (metrics.firstFrame === null) {
+          metrics.firstFrame = performance.now();
+          Sound.afterFirstFrame();
+        }
+      },
+      caret(col, row) {
+        caretAt = col >= 0 ? [col, row] : null;
+        placeField();
+        // The name entry opens the device's own keyboard on a touch screen.
+        if (caretAt && touchMode) field.focus({ preventScroll: true });
+      },
+      beep() { Sound.beep(); },
+      midi(msg) { Sound.midi(msg); },
+      ended(status) {
+        if (r !== run) return;
+        ended = true;
+        run = null;
+        showStatus();
+        if (status) statusLine.textContent = 'The game has ended (status ' + status + ').';
+      },
+    };
+    return r;
+  }
+
+  function start() {
+    ended = false;
+    fault = null;
+    caretAt = null;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, W, H);
+    run = makeRun();
+    const mine = run;
+    showStatus();
+    // eslint-disable-next-line no-undef
+    createQuorvindelle({
+      qv: mine,
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+      onAbort: (what) => stopped(mine, what),
+    }).catch((e) => stopped(mine, e));
+  }
+
+  function stopped(which, what) {
+    if (which && which !== run) return;
+    run = null;
+    let line = what instanceof Error ? what.message : String(what);
+    if (!line || line === 'undefined') line = 'an internal error';
+    fault = line.split('\n')[0];
+    showStatus();
+  }
+
+  // A trap or an exception anywhere in the page: one clear line, never a frozen picture.
+  window.addEventListener('error', (e) => stopped(null, e.error || e.message));
+  window.addEventListener('unhandledrejection', (e) => stopped(null, e.reason));
+
+  // ----- input -----
+  function push(e) { if (run) run.push(e); }
+  const hasFocus = () => document.activeElement === field;
+
+  function pixel(e) {
+    const rect = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - rect.left) * W / rect.width);
+    const y = Math.floor((e.clientY - rect.top) * H / rect.height);
+    // Outside the picture the pointer is not seen, as on the desktop.
+    return (x < 0 || y < 0 || x >= W || y >= H) ? [-1, -1] : [x, y];
+  }
+  const BUTTON = { 0: 0, 2: 1 };
+
+  canvas.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'touch') setTouchMode(true);
+    Sound.gesture();
+    e.preventDefault();
+    field.focus({ preventScroll: true });
+    const b = BUTTON[e.button];
+    if (b === undefined) return;
+    canvas.setPointerCapture(e.pointerId);
+    const [x, y] = pixel(e);
+    push({ kind: MOVE, x, y });
+    push({ kind: DOWN, button: b, x, y });
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (!hasFocus()) return;
+    const [x, y] = pixel(e);
+    push({ kind: MOVE, x, y });
+  });
+  function pointerUp(e) {
+    const b = BUTTON[e.button];
+    if (b === undefined || !hasFocus()) return;
+    const [x, y] = pixel(e);
+    push({ kind: MOVE, x, y });
+    push({ kind: UP, button: b, x, y });
+  }
+  canvas.addEventListener('pointerup', pointerUp);
+  canvas.addEventListener('pointercancel', pointerUp);
+  // The right button reaches the game, not a menu.
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  field.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  field.addEventListener('keydown', (e) => {
+    Sound.gesture();
+    if (e.isComposing || e.keyCode === 229) return;  // the input method has it
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (TAKEN.has(e.key) && e.key !== ' ') {
+      e.preventDefault();
+      push({ kind: KEY, text: e.key, shift: e.shiftKey, ctrl });
+    } else if (ctrl && (e.key === 'c' || e.key === 'C')) {
+      e.preventDefault();
+      push({ kind: KEY, text: e.key, ctrl: true });
+    } else if (!ctrl && !e.altKey && [...e.key].length === 1) {
+      // A character key: its text, once, and nothing typed into the field.
+      e.preventDefault();
+      push({ kind: TEXT, text: e.key });
+    }
+  });
+  // Text that arrives without a key: an input method's result, a paste, a
+  // device keyboard's word.
+  field.addEventListener('input', (e) => {
+    if (e.isComposing) return;
+    const text = field.value;
+    field.value = '';
+    if (text) push({ kind: TEXT, text });
+  });
+  field.addEventListener('compositionstart', () => field.classList.add('composing'));
+  field.addEventListener('compositionend', (e) => {
+    field.classList.remove('composing');
+    field.value = '';
+    if (e.data) push({ kind: TEXT, text: e.data });
+  });
+  field.addEventListener('focus', showStatus);
+  field.addEventListener('blur', showStatus);
+
+  // ----- touch: a row of keys under the picture -----
+  function setTouchMode(on) {
+    if (touchMode === on) return;
+    touchMode = on;
+    touchKeys.classList.toggle('shown', on);
+    layout();
+  }
+  touchKeys.addEventListener('pointerdown', (e) => {
+    const b = e.target.closest('button');
+    if (!b) return;
+    e.preventDefault();  // the picture keeps the focus
+    Sound.gesture();
+    field.focus({ preventScroll: true });
+    const k = b.dataset.key;
+    push(k === ' ' ? { kind: TEXT, text: ' ' } : { kind: KEY, text: k });
+  });
+
+  // ----- page controls -----
+  restartButton.addEventListener('click', () => { start(); field.focus({ preventScroll: true }); });
+  $('fullscreen').addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $('game').requestFullscreen().catch(() => {});
+  });
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) push({ kind: REPAINT }); });
+
+  // ----- sound (filled in by the synth) -----
+  const Sound = {
+    gesture() {}, afterFirstFrame() {}, midi() {}, beep() {},
+  };
+
+  function boot() {
+    const coarse = window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches;
+    setTouchMode(coarse);
+    layout();
+    start();
+    field.focus({ preventScroll: true });
+    showStatus();
+  }
+
+  return {
+    start: boot, metrics, Sound,
+    get running() { return run !== null; },
+    // Waiting for input with nothing queued: the moment the headless runner calls idle.
+    get idle() { return run !== null && run.waiting; },
+  };
+})();

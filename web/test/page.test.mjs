@@ -1,0 +1,167 @@
+// The page in a real Chromium, headless, through Playwright: the game must
+// look and play exactly as the headless runner plays the same events.
+//
+//   QV_DIST=build-web/dist QV_HEADLESS=build/tools/headless/quorvindelle-headless node --test web/test/
+//
+// CHROMIUM names the browser (default: chromium on PATH).
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const root = path.resolve(here, '../..');
+const dist = path.resolve(process.env.QV_DIST || path.join(root, 'build-web/dist'));
+const runner = path.resolve(process.env.QV_HEADLESS || path.join(root, 'build/tools/headless/quorvindelle-headless'));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-web-'));
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM)');
+}
+
+// The headless runner's pictures of the same moments: a script, its shots in work/.
+function reference(name, lines) {
+  const script = path.join(work, name + '.txt');
+  fs.writeFileSync(script, lines.join('\n') + '\n');
+  execFileSync(runner, ['--no-midi', script], { cwd: work, stdio: ['ignore', 'ignore', 'inherit'] });
+}
+const shot = (name) => path.join(work, name);
+
+// A static server for dist/ on a free port.
+let server, base, browser;
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.sf2': 'application/octet-stream' };
+before(async () => {
+  assert.ok(fs.existsSync(path.join(dist, 'index.html')), `no page in ${dist}: run ./scripts/web --build`);
+  assert.ok(fs.existsSync(runner), `no headless runner at ${runner}: build the desktop build first`);
+  server = http.createServer((req, res) => {
+    const file = path.join(dist, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
+    if (!file.startsWith(dist) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+  reference('desktop', [
+    'pauseshot 1500 title.png', 'idle', 'shot menu.png',
+    'Down', 'idle', 'shot down.png',
+    'Up', 'idle', 'Enter', 'idle', 'shot lane.png',
+    'move 220 17', 'down left', 'idle', 'up left', 'idle', 'shot placed.png',
+    'move 300 302', 'down left', 'idle', 'move 330 302', 'up left', 'idle', 'shot thrown.png',
+  ]);
+  reference('name', [
+    'idle', 'Down Down Down Enter', 'idle', 'text AB漢字', 'idle', 'shot name.png',
+  ]);
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (!process.env.QV_KEEP) fs.rmSync(work, { recursive: true, force: true });
+});
+
+async function open(options = {}) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 800 }, ...options });
+  await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
+  const page = await context.newPage();
+  const faults = [];
+  page.on('pageerror', (e) => faults.push(e.message));
+  await page.goto(base);
+  return { context, page, faults };
+}
+
+// Until the game waits for input with nothing queued, after `since` such waits.
+async function idle(page, since = 0) {
+  await page.waitForFunction((n) => QvPage.idle && QvPage.metrics.idleWaits > n, since, { timeout: 20000, polling: 20 });
+  return page.evaluate(() => QvPage.metrics.idleWaits);
+}
+const waits = (page) => page.evaluate(() => QvPage.metrics.idleWaits);
+
+// Compares the canvas (or a kept pause picture) with a PNG of the runner, in the page.
+async function differs(page, png, pause = -1) {
+  if (process.env.QV_KEEP) {
+    const url = await page.evaluate(() => document.getElementById('screen').toDataURL());
+    fs.writeFileSync(png.replace(/\.png$/, '.page.png'), Buffer.from(url.split(',')[1], 'base64'));
+  }
+  const b64 = fs.readFileSync(png).toString('base64');
+  return page.evaluate(async ([b64, pause]) => {
+    const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+    const bmp = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const c = new OffscreenCanvas(640, 702);
+    const x = c.getContext('2d');
+    x.drawImage(bmp, 0, 0);
+    const want = x.getImageData(0, 0, 640, 702).data;
+    const got = pause >= 0 ? window.QvTest.pauses[pause].data
+      : document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 702).data;
+    let n = 0, first = -1;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+        if (first < 0) first = i / 4;
+        n++;
+      }
+    }
+    return n ? `${n} pixels differ, the first at (${first % 640}, ${Math.floor(first / 640)})` : '';
+  }, [b64, pause]);
+}
+
+// Picture pixel (col, row) in page coordinates.
+async function at(page, col, row) {
+  const box = await page.locator('#screen').boundingBox();
+  const z = box.width / 640;
+  return [box.x + (col + 0.5) * z, box.y + (row + 0.5) * z];
+}
+
+test('title, menu, keys, a game, a placement and a throw as the headless runner plays them', async () => {
+  const { context, page, faults } = await open();
+  assert.equal(await page.title(), 'Quorvindelle/S');
+  let n = await idle(page);
+  assert.equal(await differs(page, shot('title.png'), 0), '', 'the title');
+  assert.equal(await differs(page, shot('menu.png')), '', 'the main menu');
+
+  // A page longer than the window: the game's keys must not scroll it.
+  await page.evaluate(() => { document.body.style.height = '4000px'; });
+  await page.keyboard.press('ArrowDown');
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('down.png')), '', 'the highlight moved down');
+  for (const k of ['PageDown', 'End', 'Space']) {
+    await page.keyboard.press(k);
+  }
+  n = await idle(page, n);
+  assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+  assert.equal(await differs(page, shot('down.png')), '', 'keys the menu does not take change nothing');
+
+  await page.keyboard.press('ArrowUp');
+  n = await idle(page, n);
+  await page.keyboard.press('Enter');
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('lane.png')), '', 'Enter started a game');
+
+  await page.mouse.click(...await at(page, 220, 17));
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('placed.png')), '', 'a click placed the ball');
+
+  await page.mouse.move(...await at(page, 300, 302));
+  await page.mouse.down();
+  n = await idle(page, n);
+  await page.mouse.move(...await at(page, 330, 302), { steps: 3 });
+  await page.mouse.up();
+  await idle(page, n);
+  assert.equal(await differs(page, shot('thrown.png')), '', 'the throw ended as it does headless');
+  assert.deepEqual(faults, []);
+  await context.close();
+});

@@ -1,0 +1,177 @@
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <ctime>
+
+#include "console/console.h"
+#include "console/cp932.h"
+#include "console/keys.h"
+
+// The page's half of each call: Module.qv is the page's object for this run
+// of the game (page.js).
+
+EM_JS(int, qv_js_next_event, (int* fields, char* text, int text_cap), {
+    const e = Module.qv.take();
+    if (!e) return -1;
+    HEAP32[(fields >> 2) + 0] = e.button | 0;
+    HEAP32[(fields >> 2) + 1] = e.x | 0;
+    HEAP32[(fields >> 2) + 2] = e.y | 0;
+    HEAP32[(fields >> 2) + 3] = (e.shift ? 1 : 0) | (e.ctrl ? 2 : 0);
+    stringToUTF8(e.text || "", text, text_cap);
+    return e.kind;
+});
+
+EM_ASYNC_JS(void, qv_js_wait_event, (), { await Module.qv.nextEvent(); });
+
+EM_ASYNC_JS(void, qv_js_sleep, (double ms), { await Module.qv.sleep(ms); });
+
+EM_JS(void, qv_js_present, (const std::uint8_t* rgba, int row0, int row1), {
+    Module.qv.present(HEAPU8.subarray(rgba + row0 * 2560, rgba + row1 * 2560), row0, row1);
+});
+
+EM_JS(void, qv_js_caret, (int col, int row), { Module.qv.caret(col, row); });
+
+EM_JS(void, qv_js_beep, (), { Module.qv.beep(); });
+
+EM_JS(void, qv_js_midi, (unsigned msg), { Module.qv.midi(msg); });
+
+EM_JS(void, qv_js_ended, (int status), { Module.qv.ended(status); });
+
+namespace qv {
+namespace {
+
+// Event kinds as page.js numbers them.
+enum JsKind { kKey = 0, kText = 1, kMove = 2, kDown = 3, kUp = 4, kRepaint = 5 };
+
+struct KeyName {
+    std::string_view name;
+    int code;
+};
+
+// The keys the desktop maps, by the browser's names. The keypad with Num Lock
+// off already carries the names of the keys it is labelled with.
+constexpr std::array<KeyName, 14> kSpecialKeys{{
+    {"Enter", key::Enter},     {"Backspace", key::Backspace}, {"Tab", key::Tab},
+    {"Escape", key::Esc},      {"ArrowRight", key::Right},    {"ArrowLeft", key::Left},
+    {"ArrowUp", key::Up},      {"ArrowDown", key::Down},      {"Clear", key::Clear},
+    {"End", key::End},         {"PageUp", key::PageUp},       {"PageDown", key::PageDown},
+    {"Insert", key::Insert},   {"Delete", key::Delete},
+}};
+
+}  // namespace
+
+int web_key_code(std::string_view name, bool shift, bool ctrl) {
+    if (ctrl && (name == "c" || name == "C")) return key::CtrlC;
+    if (name == "Home") return shift ? key::ShiftHome : key::Home;
+    for (const KeyName& k : kSpecialKeys)
+        if (k.name == name) return k.code;
+    return -1;
+}
+
+WebHost::WebHost() : rgba_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u) {}
+
+void WebHost::take(std::vector<HostEvent>& out) {
+    int f[4];
+    char text[256];
+    for (;;) {
+        const int kind = qv_js_next_event(f, text, sizeof text);
+        if (kind < 0) return;
+        HostEvent e;
+        e.button = f[0];
+        e.x = f[1];
+        e.y = f[2];
+        switch (kind) {
+            case kKey:
+                if (int code = web_key_code(text, (f[3] & 1) != 0, (f[3] & 2) != 0); code >= 0)
+                    out.push_back({HostEvent::Kind::Key, code});
+                break;
+            case kText:
+                // Typed and composed text, one code per CP932 byte; characters
+                // the code page lacks are dropped.
+                for (unsigned char b : utf8_to_cp932(text)) out.push_back({HostEvent::Kind::Key, b});
+                break;
+            case kMove: e.kind = HostEvent::Kind::MouseMove; out.push_back(e); break;
+            case kDown:
+            case kUp:
+                // Each button change gets a servicing of its own, so a tap or
+                // a quick click, down and up within one frame, is still seen
+                // held: the rest stays queued for the next poll.
+                e.kind = kind == kDown ? HostEvent::Kind::ButtonDown : HostEvent::Kind::ButtonUp;
+                out.push_back(e);
+                return;
+            case kRepaint: out.push_back({HostEvent::Kind::Repaint}); break;
+            default: break;
+        }
+    }
+}
+
+// The page's text field sits at the caret while a line entry shows one, so
+// that an input method composes there; elsewhere it has no place (-1, -1).
+void WebHost::follow_caret() {
+    int col = -1, row = -1;
+    if (state_ != nullptr && state_->caret_visible) {
+        col = state_->col;
+        row = state_->row;
+    }
+    if (col == caret_col_ && row == caret_row_) return;
+    caret_col_ = col;
+    caret_row_ = row;
+    qv_js_caret(col, row);
+}
+
+void WebHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
+    follow_caret();
+    const std::size_t before = out.size();
+    take(out);
+    // Waiting for input: the page resolves the wait with its next event, and
+    // schedules nothing until then.
+    while (wait_ms > 0 && out.size() == before) {
+        qv_js_wait_event();
+        take(out);
+    }
+}
+
+void WebHost::present(const std::uint32_t* screen, int row0, int row1) {
+    if (row0 < 0) row0 = 0;
+    if (row1 > kHeight) row1 = kHeight;
+    if (row0 >= row1) return;
+    // 0x00RRGGBB to the canvas's bytes R, G, B, A.
+    for (std::size_t i = static_cast<std::size_t>(row0) * kWidth, n = static_cast<std::size_t>(row1) * kWidth; i < n;
+         ++i) {
+        const std::uint32_t p = screen[i];
+        rgba_[i] = 0xFF000000u | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    }
+    qv_js_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), row0, row1);
+}
+
+void WebHost::sleep_ms(int ms) {
+    if (ms > 0) qv_js_sleep(ms);
+}
+
+std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
+
+// The browser's timers fire no sooner than a few milliseconds apart once they
+// follow one another, so a deadline closer than that is not slept for: the
+// pacing deadline runs ahead, and the next step sleeps for both.
+void WebHost::sleep_until_us(std::int64_t t) {
+    constexpr std::int64_t kShortestSleepUs = 4000;
+    const std::int64_t left = t - now_us();
+    if (left >= kShortestSleepUs) qv_js_sleep(static_cast<double>(left) / 1000.0);
+}
+
+LocalTime WebHost::local_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+void WebHost::beep() { qv_js_beep(); }
+
+void WebMidiOut::short_msg(std::int32_t, std::uint32_t msg) { qv_js_midi(msg); }
+
+void web_program_ended(int status) { qv_js_ended(status); }
+
+}  // namespace qv

@@ -1,0 +1,65 @@
+#pragma once
+// The browser host: the console's picture on the page's canvas, its keys,
+// pointer and clock from the page, and its waits as promises the page resolves
+// (Asyncify keeps the game's blocking loops as they are). The page's side of
+// each call lives in page.js; this file and web_host.cpp are the only code
+// that reaches the browser.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/host.h"
+#include "present/midi_out.h"
+
+namespace qv {
+
+struct ConsoleState;
+
+// The key code a key going down puts into the key buffer, by the browser's
+// key name (KeyboardEvent.key), or -1 when that key gives none on key-down.
+// Character keys answer -1 here: their text arrives as text.
+int web_key_code(std::string_view name, bool shift, bool ctrl);
+
+class WebHost : public Host {
+public:
+    WebHost();
+
+    // The console whose line entry the page's text field follows (its caret).
+    void watch(const ConsoleState* s) { state_ = s; }
+
+    void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
+    void present(const std::uint32_t* screen, int row0, int row1) override;
+    // Each present goes to the canvas at once (the browser shows it at its
+    // next frame), so nothing is ever held back for later: a wait for input
+    // has nothing due and waits for the next event alone.
+    int refresh_interval_us() const override { return 0; }
+    void sleep_ms(int ms) override;
+    std::int64_t now_us() override;
+    bool paced() const override { return true; }
+    void sleep_until_us(std::int64_t t) override;
+    LocalTime local_time() override;
+    void beep() override;
+
+private:
+    void take(std::vector<HostEvent>& out);
+    void follow_caret();
+    std::vector<std::uint32_t> rgba_;
+    const ConsoleState* state_ = nullptr;
+    int caret_col_ = -1, caret_row_ = -1;
+};
+
+// The page's synth: there from the start, so the game opens it; notes that
+// come before audio may start (no gesture yet) or while the soundfont loads
+// are dropped by the page, as a device that is not there.
+class WebMidiOut : public MidiOut {
+public:
+    unsigned num_devs() override { return 1; }
+    void open(std::int32_t* handle) override { *handle = 1; }
+    void short_msg(std::int32_t handle, std::uint32_t msg) override;
+};
+
+// Tells the page that the program ended with this status.
+void web_program_ended(int status);
+
+}  // namespace qv
