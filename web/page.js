@@ -70,11 +70,16 @@ const QvPage = (() => {
       },
       take() { return queue.shift() || null; },
       // Resolved by the next event: a wait for input schedules nothing.
-      nextEvent() {
+      // ms < 0: no moment is due, only the next event ends the wait.
+      nextEvent(ms) {
         if (queue.length) return Promise.resolve();
         metrics.idleWaits++;
         r.waiting = true;
-        return new Promise((res) => { wake = res; });
+        return new Promise((res) => {
+          let timer = 0;
+          wake = () => { clearTimeout(timer); res(); };
+          if (ms >= 0) timer = setTimeout(() => { wake = null; r.waiting = false; res(); }, ms);
+        });
       },
       sleep(ms) {
         // The page's tests keep the picture a long pause shows (the title's last moment).

@@ -23,7 +23,7 @@ EM_JS(int, qv_js_next_event, (int* fields, char* text, int text_cap), {
     return e.kind;
 });
 
-EM_ASYNC_JS(void, qv_js_wait_event, (), { await Module.qv.nextEvent(); });
+EM_ASYNC_JS(void, qv_js_wait_event, (double ms), { await Module.qv.nextEvent(ms); });
 
 EM_ASYNC_JS(void, qv_js_sleep, (double ms), { await Module.qv.sleep(ms); });
 
@@ -125,12 +125,12 @@ void WebHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     follow_caret();
     const std::size_t before = out.size();
     take(out);
+    if (wait_ms == 0 || out.size() > before) return;
     // Waiting for input: the page resolves the wait with its next event, and
-    // schedules nothing until then.
-    while (wait_ms > 0 && out.size() == before) {
-        qv_js_wait_event();
-        take(out);
-    }
+    // schedules nothing else, unless the console named a moment it must be
+    // back by.
+    qv_js_wait_event(wait_ms == kWaitForever ? -1.0 : wait_ms);
+    take(out);
 }
 
 void WebHost::present(const std::uint32_t* screen, int row0, int row1) {

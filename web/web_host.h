@@ -31,8 +31,8 @@ public:
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
     void present(const std::uint32_t* screen, int row0, int row1) override;
     // Each present goes to the canvas at once (the browser shows it at its
-    // next frame), so nothing is ever held back for later: a wait for input
-    // has nothing due and waits for the next event alone.
+    // next frame), so no drawn row is held back for later and a wait for
+    // input has nothing due: it waits for the next event alone.
     int refresh_interval_us() const override { return 0; }
     void sleep_ms(int ms) override;
     std::int64_t now_us() override;

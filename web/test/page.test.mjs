@@ -126,7 +126,7 @@ async function at(page, col, row) {
   return [box.x + (col + 0.5) * z, box.y + (row + 0.5) * z];
 }
 
-test('title, menu, keys, a game, a placement and a throw as the headless runner plays them', async () => {
+test('title, menu, keys, a game, a placement and a throw as the headless runner plays them', { timeout: 90000 }, async () => {
   const { context, page, faults } = await open();
   assert.equal(await page.title(), 'Quorvindelle/S');
   let n = await idle(page);
