@@ -163,6 +163,7 @@ private:
     std::int64_t pace_deadline_us_ = 0;
     std::int64_t last_present_us_ = -1000000;
     int dirty0_ = kHeight, dirty1_ = 0;      // screen rows changed since the last present
+    std::vector<HostEvent> held_back_;       // for the next servicing, oldest first
 };
 
 }  // namespace qv

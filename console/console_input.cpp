@@ -56,12 +56,27 @@ void Console::put_key(int code) {
 // servicing and drew nothing: a menu, a key wait, the placement. A loop that
 // only computes or turns the palette is not waiting and is not slowed down.
 void Console::service() {
+    // Events held back at the last servicing come first, and while there are
+    // any the servicing does not wait for more.
     std::vector<HostEvent> events;
-    const bool waiting = polled_since_service_ && !drew_since_service_;
+    events.swap(held_back_);
+    const bool waiting = polled_since_service_ && !drew_since_service_ && events.empty();
     drew_since_service_ = false;
     polled_since_service_ = false;
     host_.poll_events(events, waiting ? idle_wait_ms() : 0);
-    for (const HostEvent& e : events) {
+    std::array<bool, 2> pressed{};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const HostEvent& e = events[i];
+        // A press and its release in one servicing would leave the button
+        // never seen held (a quick tap, automation): the release and all that
+        // came after it wait for the next servicing.
+        if (e.kind == HostEvent::Kind::ButtonUp && (e.button == 0 || e.button == 1) &&
+            pressed[static_cast<std::size_t>(e.button)]) {
+            held_back_.assign(events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
+            break;
+        }
+        if (e.kind == HostEvent::Kind::ButtonDown && inside_client(e) && (e.button == 0 || e.button == 1))
+            pressed[static_cast<std::size_t>(e.button)] = true;
         switch (e.kind) {
             case HostEvent::Kind::Key: put_key(e.code); break;
             case HostEvent::Kind::MouseMove:

@@ -206,6 +206,45 @@ TEST_F(MouseTest, AButtonReleasedOutsideStaysHeldUntilTheNextEventInside) {
     EXPECT_EQ(con.MOUSEBTN(1), -1);
 }
 
+// A press and its release in one servicing: each press is seen held at one
+// servicing and released at the next, with what followed the release kept in
+// order behind it; a press and release at separate servicings are as before.
+TEST_F(MouseTest, APressIsSeenHeldEvenWhenItsReleaseCameAtOnce) {
+    host.move(10, 10);
+    host.down(0);
+    host.up(0);
+    host.key('a');
+    host.down(1);
+    host.up(1);
+    host.down(0);
+    host.up(0);
+    // left held | left up, a, right held | right up, left held | left up
+    const int want[][3] = {{-1, 0, 0}, {0, -1, 1}, {-1, 0, 1}, {0, 0, 1}};
+    for (const auto& w : want) {
+        con.service();
+        EXPECT_EQ(con.MOUSEBTN(0), w[0]);
+        EXPECT_EQ(con.MOUSEBTN(1), w[1]);
+        EXPECT_EQ(static_cast<int>(con.state().keys.write - con.state().keys.read), w[2]);
+    }
+    // The release ahead was inside the window, so the move after it is kept too.
+    host.down(0);
+    host.up(0);
+    host.move(30, 40);
+    con.service();
+    EXPECT_EQ(con.MOUSEPOS(0), 10);
+    con.service();
+    EXPECT_EQ(con.MOUSEBTN(0), 0);
+    EXPECT_EQ(con.MOUSEPOS(0), 30);
+    // A press ignored outside the window holds nothing back.
+    host.move(700, 10);
+    host.down(0);
+    host.move(20, 20);
+    host.up(0);
+    con.service();
+    EXPECT_EQ(con.MOUSEBTN(0), 0);
+    EXPECT_EQ(con.MOUSEPOS(0), 20);
+}
+
 TEST_F(MouseTest, PmapRoundsHalvesToEven) {
     EXPECT_EQ(con.PMAP(2.5, 2), 2.0);
     EXPECT_EQ(con.PMAP(3.5, 3), 4.0);

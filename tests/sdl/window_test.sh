@@ -126,6 +126,8 @@ probe_test() {
     xdotool mousemove 310 300 click 1
     expect_mouse "310 402 0 0" "a click inside releases it"
 
+    quick_clicks_test
+
     xdotool key --delay 30 Return Right Left Up Down Home shift+Home End Prior Next Insert Delete \
         BackSpace Tab Escape ctrl+c F1 Shift_L Control_L KP_Enter KP_Left KP_Begin KP_Delete
     expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4" "special keys"
@@ -140,6 +142,23 @@ probe_test() {
     repaint_test
     close_and_check "the probe"
     grep -q "end 0" "$work/app.out" || fail "probe did not report its end"
+}
+
+# xdotool sends a click's press and release together, so they reach the
+# console in one servicing: every one of them must still be seen held once.
+quick_clicks_test() {
+    local n=20 before held
+    before=$(grep -c '^mouse 320 302 -1 0$' "$work/app.out")
+    xdotool mousemove 320 400
+    for ((i = 0; i < n; i++)); do
+        xdotool click 1
+        sleep 0.05
+    done
+    wait_for '[ "$(grep -c "^mouse 320 302 -1 0$" "$work/app.out")" -ge $((before + n)) ]' 5
+    held=$(($(grep -c '^mouse 320 302 -1 0$' "$work/app.out") - before))
+    [ "$held" -eq "$n" ] || fail "$n quick clicks, the button seen held $held times"
+    expect_mouse "320 302 0 0" "and released after the last"
+    echo "ok: $n quick clicks (press and release sent together), each seen held once"
 }
 
 # The client area as a PNG: $1 the file, $2 the size (default the whole picture).
