@@ -24,13 +24,11 @@ share/icons/hicolor/16x16/apps/quorvindelle.png
 share/icons/hicolor/32x32/apps/quorvindelle.png
 share/icons/hicolor/48x48/apps/quorvindelle.png
 share/icons/hicolor/64x64/apps/quorvindelle.png
-share/icons/hicolor/scalable/apps/quorvindelle.svg"
+share/icons/hicolor/scalable/apps/quorvindelle.svg
+share/metainfo/example.quorvindelle.game.metainfo.xml"
 source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 [ -f "$source_dir/data/changelog" ] && want+=$'\n'"share/doc/quorvindelle/changelog.gz"
 [ -f "$source_dir/docs/quorvindelle.6" ] && want+=$'\n'"share/man/man6/quorvindelle.6.gz"
-for f in "$source_dir"/data/*.metainfo.xml; do
-    [ -f "$f" ] && want+=$'\n'"share/metainfo/${f##*/}"
-done
 want=$(sort <<<"$want")
 got=$(files_under "$prefix")
 [ "$got" = "$want" ] || fail "installed files differ from a player's files:

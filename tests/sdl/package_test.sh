@@ -22,7 +22,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 
-for tool in cpack dpkg-deb lintian xdotool xwd convert; do
+for tool in cpack dpkg-deb lintian appstreamcli xdotool xwd convert; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
 done
 
@@ -61,12 +61,16 @@ dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 entry="$root/usr/share/applications/quorvindelle.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = /usr/games/quorvindelle ] || fail "the desktop entry starts: $exec_line"
-if command -v appstreamcli >/dev/null; then
-    for m in "$root"/usr/share/metainfo/*.xml; do
-        [ -f "$m" ] && { appstreamcli validate --no-net "$m" >"$work/appstream.log" 2>&1 ||
-            fail "appstreamcli: $(cat "$work/appstream.log")"; }
-    done
-fi
+# The software-centre description: valid, and its screenshots are the pictures of docs/screens.
+metainfo="$root/usr/share/metainfo/example.quorvindelle.game.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo in the package"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$work/appstream.log")"
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+shots=$(sed -n 's|.*<image>.*/screens/\([^<]*\)</image>.*|\1|p' "$metainfo")
+[ -n "$shots" ] || fail "no screenshots in the metainfo"
+for shot in $shots; do
+    [ -f "$source_dir/docs/screens/$shot" ] || fail "screenshot $shot is not in docs/screens"
+done
 
 start_x_session
 export SDL_AUDIODRIVER=dummy
