@@ -66,7 +66,8 @@ before(async () => {
     'move 300 302', 'down left', 'idle', 'move 330 302', 'up left', 'idle', 'shot thrown.png',
   ]);
   reference('name', [
-    'idle', 'Down Down Down Enter', 'idle', 'text AB漢字', 'idle', 'shot name.png',
+    'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'shot entry.png',
+    'text AB漢字', 'idle', 'shot name.png',
   ]);
 });
 after(async () => {
@@ -162,6 +163,67 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   await page.mouse.up();
   await idle(page, n);
   assert.equal(await differs(page, shot('thrown.png')), '', 'the throw ended as it does headless');
+  assert.deepEqual(faults, []);
+  await context.close();
+});
+
+// Presses a key and waits until the game waits for input again.
+async function press(page, key, n) {
+  await page.keyboard.press(key);
+  return idle(page, n);
+}
+
+test('the name entry takes typed and composed text; G ends the game and it starts again', { timeout: 90000 }, async () => {
+  const { context, page, faults } = await open();
+  let n = await idle(page);
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) n = await press(page, k, n);
+  assert.equal(await differs(page, shot('entry.png')), '', 'the name entry');
+
+  await page.keyboard.type('AB');
+  n = await idle(page, n);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'かんじ', selectionStart: 3, selectionEnd: 3 });
+  assert.equal(await page.evaluate(() => document.getElementById('field').classList.contains('composing')), true,
+    'the preedit shows at the field');
+  if (process.env.QV_SHOTS) await page.screenshot({ path: path.join(process.env.QV_SHOTS, 'composing.png') });
+  await cdp.send('Input.insertText', { text: '漢字' });
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('name.png')), '', 'typed and composed text entered');
+
+  n = await press(page, 'Enter', n);
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown']) n = await press(page, k, n);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => !QvPage.running, null, { timeout: 10000 });
+  assert.match(await page.textContent('#status'), /game has ended/);
+  assert.equal(await page.isVisible('#restart'), true);
+
+  await page.click('#restart');
+  await idle(page);
+  assert.equal(await differs(page, shot('menu.png')), '', 'started again: the main menu');
+  assert.deepEqual(faults, []);
+  await context.close();
+});
+
+test('on a touch screen the on-screen keys move the highlight and a tap places the ball', { timeout: 90000 }, async () => {
+  const { context, page, faults } = await open({ hasTouch: true, viewport: { width: 700, height: 900 } });
+  let n = await idle(page);
+  // The first touch shows the keys under the picture.
+  await page.touchscreen.tap(...await at(page, 600, 650));
+  n = await idle(page, n);
+  assert.equal(await page.isVisible('#touchkeys button[data-key="ArrowDown"]'), true);
+  const tapKey = async (k) => {
+    const b = await page.locator(`#touchkeys button[data-key="${k}"]`).boundingBox();
+    await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+    n = await idle(page, n);
+  };
+  await tapKey('ArrowDown');
+  assert.equal(await differs(page, shot('down.png')), '', 'the highlight moved down');
+  await tapKey('ArrowUp');
+  await tapKey('Enter');
+  assert.equal(await differs(page, shot('lane.png')), '', 'Enter started a game');
+  await page.touchscreen.tap(...await at(page, 220, 17));
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('placed.png')), '', 'a tap placed the ball');
   assert.deepEqual(faults, []);
   await context.close();
 });
