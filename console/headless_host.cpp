@@ -58,10 +58,10 @@ void HeadlessHost::down(int button) { push_button(HostEvent::Kind::ButtonDown, b
 
 void HeadlessHost::up(int button) { push_button(HostEvent::Kind::ButtonUp, button); }
 
-void HeadlessHost::click(int col, int row, int button) {
+void HeadlessHost::click(int col, int row, int button, const char* file, int line) {
     move(col, row);
     down(button);
-    wait_idle();
+    wait_idle(file, line);
     up(button);
 }
 
@@ -77,18 +77,23 @@ void HeadlessHost::close() {
     push(e);
 }
 
-void HeadlessHost::wait_idle() { queue_.push_back(Item{Item::Kind::Idle}); }
-
-void HeadlessHost::wait_ms(int ms) {
-    Item it{Item::Kind::Ms};
-    it.ms = ms;
+void HeadlessHost::push_gate(Item it, const char* file, int line) {
+    it.where = !origin_.empty() ? origin_ : std::string(file) + ":" + std::to_string(line);
     queue_.push_back(std::move(it));
 }
 
-void HeadlessHost::wait_servicing(std::int64_t n) {
+void HeadlessHost::wait_idle(const char* file, int line) { push_gate(Item{Item::Kind::Idle}, file, line); }
+
+void HeadlessHost::wait_ms(int ms, const char* file, int line) {
+    Item it{Item::Kind::Ms};
+    it.ms = ms;
+    push_gate(std::move(it), file, line);
+}
+
+void HeadlessHost::wait_servicing(std::int64_t n, const char* file, int line) {
     Item it{Item::Kind::Servicing};
     it.ms = n;
-    queue_.push_back(std::move(it));
+    push_gate(std::move(it), file, line);
 }
 
 void HeadlessHost::then(std::function<void()> f) {
@@ -97,20 +102,59 @@ void HeadlessHost::then(std::function<void()> f) {
     queue_.push_back(std::move(it));
 }
 
-void HeadlessHost::at_pause(int ms, std::function<void()> f) {
+void HeadlessHost::at_pause(int ms, std::function<void()> f, const char* file, int line) {
     Item it{Item::Kind::Pause};
     it.ms = ms;
     it.call = std::move(f);
-    queue_.push_back(std::move(it));
+    push_gate(std::move(it), file, line);
 }
 
 void HeadlessHost::sleep_ms(int ms) {
+    check_limit();
     if (!queue_.empty() && queue_.front().kind == Item::Kind::Pause && ms >= queue_.front().ms) {
         std::function<void()> f = std::move(queue_.front().call);
         queue_.pop_front();
+        waiting_since_us_ = -1;
         f();
     }
     now_ += static_cast<std::int64_t>(ms) * 1000;
+}
+
+void HeadlessHost::sleep_until_us(std::int64_t t) {
+    check_limit();
+    if (t > now_) now_ = t;
+}
+
+void HeadlessHost::stuck(const std::string& why) const {
+    if (queue_.empty()) throw RunStuck("the queue had run out: " + why);
+    const Item& it = queue_.front();
+    std::string gate;
+    switch (it.kind) {
+        case Item::Kind::Idle: gate = "waiting for the program to wait for input"; break;
+        case Item::Kind::Ms: gate = "waiting " + std::to_string(it.ms) + " ms"; break;
+        case Item::Kind::Pause: gate = "waiting for a pause of at least " + std::to_string(it.ms) + " ms"; break;
+        case Item::Kind::Servicing: gate = "waiting for servicing " + std::to_string(it.ms); break;
+        default: gate = "an event"; break;
+    }
+    throw RunStuck((it.where.empty() ? std::string() : it.where + ": ") + gate + ": " + why);
+}
+
+void HeadlessHost::check_limit() const {
+    if (time_limit_us_ >= 0 && now_ > time_limit_us_)
+        stuck("no end within the limit of " + std::to_string(time_limit_us_ / 1000) + " virtual ms");
+}
+
+// A pause gate in front while the program does nothing but wait for input:
+// the events that would move it on are queued behind the gate.
+void HeadlessHost::check_pause_gate(bool idle) {
+    if (!idle || queue_.empty() || queue_.front().kind != Item::Kind::Pause) {
+        waiting_since_us_ = -1;
+        return;
+    }
+    if (waiting_since_us_ < 0) waiting_since_us_ = now_;
+    if (now_ - waiting_since_us_ >= kStuckPauseMs * 1000)
+        stuck("it can never come, the program has only waited for input for " +
+              std::to_string(kStuckPauseMs / 1000) + " s");
 }
 
 void HeadlessHost::set_local_time(const LocalTime& t) {
@@ -156,10 +200,12 @@ bool HeadlessHost::deliver(std::vector<HostEvent>& out, bool idle) {
 }
 
 void HeadlessHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
+    check_limit();
     ++services_;
     const bool idle = wait_ms != 0;
     if (wait_ms == kWaitForever) wait_ms = kIdleStepMs;
     if (idle) ++idle_services_;
+    check_pause_gate(idle);
     if (deliver(out, idle)) return;
     if (!idle) {
         if (drained_past_limit()) push_close(out);

@@ -14,11 +14,14 @@
 //     journal's "at" lines);
 //   - then(f): runs f at that servicing (shots, text dumps, checks) and opens.
 // When the queue is empty and the program waits for input, the host reports a
-// close, so a test or a script always ends.
+// close, so a test or a script always ends. A gate that can never open (a pause
+// gate while the program only waits for input), or a run past its time limit,
+// throws RunStuck naming where the gate was queued.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +30,11 @@
 #include "console/host.h"
 
 namespace qv {
+
+// The run cannot go on; what() names the gate that held it and where it was queued.
+struct RunStuck : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class HeadlessHost : public Host {
 public:
@@ -41,17 +49,28 @@ public:
     void up(int button);
     // move, down, then up once the program waits for input again: a press
     // and its release in one servicing would never be seen as held.
-    void click(int col, int row, int button = 0);
+    void click(int col, int row, int button = 0, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     void repaint_request();
     void close();
-    void wait_idle();
-    void wait_ms(int ms);
-    void wait_servicing(std::int64_t n);
+    void wait_idle(const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    void wait_ms(int ms, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    void wait_servicing(std::int64_t n, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     void then(std::function<void()> f);
     // A gate that opens at the next pause of at least ms milliseconds, and runs
     // f as the pause begins: the picture a long pause shows (the title's last
-    // 1.5 s) is seen by nothing that runs at a servicing.
-    void at_pause(int ms, std::function<void()> f);
+    // 1.5 s) is seen by nothing that runs at a servicing. Once the program has
+    // only waited for input for kStuckPauseMs with this gate in front, it can
+    // never open: the input that would move the program on is behind it.
+    void at_pause(int ms, std::function<void()> f, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    static constexpr std::int64_t kStuckPauseMs = 60000;
+
+    // Gates queued from now on are said to come from where (a script's
+    // "FILE:LINE: command"); empty: from the source line that queued them.
+    void set_origin(std::string where) { origin_ = std::move(where); }
+
+    // With a limit set, a servicing or a pause once the virtual clock has
+    // passed limit_ms throws RunStuck. Negative: no limit.
+    void set_time_limit_ms(std::int64_t limit_ms) { time_limit_us_ = limit_ms < 0 ? -1 : limit_ms * 1000; }
 
     // The next local-time reading answers t (a journal's readings, in order);
     // once they are used up the local clock answers again.
@@ -84,7 +103,7 @@ public:
     void sleep_ms(int ms) override;
     std::int64_t now_us() override { return now_; }
     bool paced() const override { return false; }
-    void sleep_until_us(std::int64_t t) override { if (t > now_) now_ = t; }
+    void sleep_until_us(std::int64_t t) override;
     LocalTime local_time() override;
     void beep() override { ++beeps_; }
 
@@ -96,6 +115,7 @@ private:
         std::int64_t ms = 0;  // Ms: the wait; Servicing: the servicing it opens at
         std::int64_t until = -1;  // Ms: the deadline, set when it reaches the front
         std::function<void()> call{};
+        std::string where{};
     };
     std::deque<Item> queue_;
     std::int64_t now_ = 0;
@@ -104,12 +124,19 @@ private:
     std::int64_t base_at_us_ = 0;
     std::int64_t drain_limit_us_ = -1;
     std::int64_t drained_at_us_ = -1;  // when the queue was last seen empty
+    std::int64_t time_limit_us_ = -1;
+    std::int64_t waiting_since_us_ = -1;  // only idle polls since then, a pause gate in front
+    std::string origin_;
     int beeps_ = 0, services_ = 0, idle_services_ = 0;
     int mouse_col_ = 0, mouse_row_ = 0;
     const std::uint32_t* screen_ = nullptr;
     int presents_ = 0;
     std::pair<int, int> last_rows_{0, 0};
 
+    void push_gate(Item it, const char* file, int line);
+    [[noreturn]] void stuck(const std::string& why) const;
+    void check_limit() const;
+    void check_pause_gate(bool idle);
     bool deliver(std::vector<HostEvent>& out, bool idle);
     static void push_close(std::vector<HostEvent>& out);
     bool drained_past_limit();

@@ -117,6 +117,57 @@ TEST(HeadlessHostTest, DrainLimitClosesABusyProgramAfterTheQueueEmptied) {
     EXPECT_EQ(got[0].kind, HostEvent::Kind::Close);
 }
 
+// A run that cannot go on stops with the gate that held it and where that
+// gate was queued, never by running for ever.
+std::string stuck_message(HeadlessHost& h, int wait_ms, int polls) {
+    try {
+        for (int i = 0; i < polls; ++i) poll(h, wait_ms);
+    } catch (const RunStuck& e) {
+        return e.what();
+    }
+    return "(still running)";
+}
+
+TEST(HeadlessHostTest, PauseGateBehindAProgramWaitingForInputStopsTheRun) {
+    HeadlessHost h;
+    h.set_origin("t.script:7: pauseshot 500 x.png");
+    h.at_pause(500, [] {});
+    h.set_origin({});
+    h.key('a');
+    // A minute of nothing but idle polls: the key that would move the
+    // program on can never pass the gate.
+    const std::string why = stuck_message(h, 10, 7000);
+    EXPECT_EQ(why.rfind("t.script:7: pauseshot 500 x.png: waiting for a pause of at least 500 ms", 0), 0u) << why;
+}
+
+TEST(HeadlessHostTest, PauseGateWaitsWhileTheProgramIsBusy) {
+    HeadlessHost h;
+    h.at_pause(500, [] {});
+    for (int i = 0; i < 20000; ++i) {
+        poll(h, 10);
+        if (i % 100 == 0) poll(h, 0);  // it draws now and then: a pause may still come
+    }
+    h.sleep_ms(500);
+    EXPECT_TRUE(h.queue_empty());
+}
+
+TEST(HeadlessHostTest, TimeLimitNamesTheGateInFrontAndItsSourceLine) {
+    HeadlessHost h;
+    h.set_time_limit_ms(1000);
+    const int line = __LINE__ + 1;
+    h.wait_ms(5000);
+    h.key('a');
+    const std::string why = stuck_message(h, 10, 1000);
+    EXPECT_NE(why.find("headless_host_test.cpp:" + std::to_string(line) + ": waiting 5000 ms: no end within the limit of 1000 virtual ms"),
+              std::string::npos)
+        << why;
+    // A pause past the limit stops the run as well.
+    HeadlessHost busy;
+    busy.set_time_limit_ms(1000);
+    busy.sleep_ms(1001);
+    EXPECT_THROW(busy.sleep_ms(1), RunStuck);
+}
+
 TEST(HeadlessHostTest, TextBecomesCp932CodesAndClicksCarryThePointer) {
     HeadlessHost h;
     h.text("Aあ");

@@ -1,7 +1,8 @@
 // quorvindelle-headless: the real program on the headless console, fed by an
 // input script, on a virtual clock. Exits with the program's own status; a bad
-// command line or script exits with 2.
+// command line or script exits with 2, a run that cannot end with 3.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "console/console.h"
 #include "console/headless_host.h"
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr int kBadUsage = 2;
+constexpr int kNoEnd = 3;
 
 struct Options {
     bool midi = true;
@@ -33,9 +36,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "usage: quorvindelle-headless [--no-midi] [--limit MS] SCRIPT\n"
                  "  --no-midi   run with no MIDI output device\n"
-                 "  --limit MS  after the script's last command, close the window once\n"
-                 "              MS virtual milliseconds pass without the program waiting\n"
-                 "              for input (default 600000; -1 waits for ever)\n"
+                 "  --limit MS  stop a run that has not ended after MS virtual milliseconds,\n"
+                 "              or after as many real ones (default 600000; -1: no limit)\n"
                  "  SCRIPT      the input script, or - for standard input\n");
     return kBadUsage;
 }
@@ -71,25 +73,29 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
         }
         in = &file;
     }
-    std::string line;
-    bool started = false;
-    for (int n = 1; std::getline(*in, line); ++n) {
-        // A journal is written a whole line at a time: a last line without its
-        // newline was cut.
-        const auto cut = [&] {
-            if (js.order.is_journal() && in->eof())
-                throw qv::script::BadLine("the line is cut short: every journal line ends with a newline");
-        };
-        try {
-            cut();
-            qv::script::queue_line(line, host, con, started, js);
-            cut();
-        } catch (const qv::script::BadLine& e) {
-            std::fprintf(stderr, "%s:%d: %s\n", path, n, e.what());
-            return false;
-        }
+    try {
+        qv::script::queue_script(*in, path, host, qv::script::file_outputs(con), js);
+    } catch (const qv::script::BadLine& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
     }
     return true;
+}
+
+// The virtual clock only moves while the program pauses or waits: one that
+// computes for ever would never reach the limit. The same number of real
+// milliseconds ends it too.
+void start_wall_guard(long limit_ms) {
+#ifdef __EMSCRIPTEN__
+    (void)limit_ms;  // no threads in the web build: node's own time-out guards it
+#else
+    std::thread([limit_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(limit_ms));
+        std::fprintf(stderr, "quorvindelle-headless: no end within the limit of %ld real ms\n", limit_ms);
+        std::fflush(stderr);
+        std::_Exit(kNoEnd);
+    }).detach();
+#endif
 }
 
 int run(int argc, char** argv) {
@@ -99,7 +105,8 @@ int run(int argc, char** argv) {
     auto con = std::make_unique<qv::Console>(*host);
     qv::script::JournalState journal;
     if (!load_script(opt.script, *host, *con, journal)) return kBadUsage;
-    host->set_drain_limit_ms(opt.limit_ms);
+    host->set_time_limit_ms(opt.limit_ms);
+    if (opt.limit_ms >= 0) start_wall_guard(opt.limit_ms);
     qv::RecordingMidiOut midi(opt.midi ? 1 : 0);
     auto game = std::make_unique<qv::Game>(*con, midi);
     try {
@@ -113,7 +120,11 @@ int run(int argc, char** argv) {
     } catch (const qv::script::OutputFailed& e) {
         std::fprintf(stderr, "quorvindelle-headless: %s\n", e.what());
         return kBadUsage;
+    } catch (const qv::RunStuck& e) {
+        std::fprintf(stderr, "quorvindelle-headless: %s\n", e.what());
+        return kNoEnd;
     }
+    return 0;
 }
 
 }  // namespace

@@ -85,28 +85,19 @@ void write_text_file(const std::string& path, const std::string& text) {
 }
 
 // Commands that act on the picture or the clock run at a servicing, in queue order.
-bool queue_output(const std::vector<std::string_view>& w, HeadlessHost& host, const Console& con, bool& started) {
+bool queue_output(const std::vector<std::string_view>& w, HeadlessHost& host, const Outputs& out, bool& started) {
     const std::string_view cmd = w[0];
     if (cmd == "shot" || cmd == "textdump") {
         need(w, 2, 2, cmd == "shot" ? "shot FILE.png" : "textdump FILE");
         const std::string path(w[1]);
-        if (cmd == "shot")
-            host.then([&con, path] {
-                if (!write_png(path, con.state().screen.px.data(), kWidth, kHeight))
-                    throw OutputFailed("cannot write " + path);
-            });
-        else
-            host.then([&con, path] { write_text_file(path, dump_text(con.state())); });
+        host.then([write = cmd == "shot" ? out.shot : out.textdump, path] { write(path); });
         return true;
     }
     if (cmd == "pauseshot") {
         need(w, 3, 3, "pauseshot MS FILE.png");
         const int ms = static_cast<int>(number(w[1], 0, 655350, "MS"));
         const std::string path(w[2]);
-        host.at_pause(ms, [&con, path] {
-            if (!write_png(path, con.state().screen.px.data(), kWidth, kHeight))
-                throw OutputFailed("cannot write " + path);
-        });
+        host.at_pause(ms, [write = out.shot, path] { write(path); });
         return true;
     }
     if (cmd == "clock") {
@@ -200,13 +191,29 @@ int key_code(std::string_view name) {
     return -1;
 }
 
-void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started) {
+Outputs file_outputs(const Console& con) {
+    return Outputs{[&con](const std::string& path) {
+                       if (!write_png(path, con.state().screen.px.data(), kWidth, kHeight))
+                           throw OutputFailed("cannot write " + path);
+                   },
+                   [&con](const std::string& path) { write_text_file(path, dump_text(con.state())); }};
+}
+
+void queue_line(std::string_view line, HeadlessHost& host, const Outputs& out, bool& started) {
     JournalState js;
-    queue_line(line, host, console, started, js);
+    queue_line(line, host, out, started, js);
+}
+
+void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started) {
+    queue_line(line, host, file_outputs(console), started);
 }
 
 void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started,
                 JournalState& js) {
+    queue_line(line, host, file_outputs(console), started, js);
+}
+
+void queue_line(std::string_view line, HeadlessHost& host, const Outputs& out, bool& started, JournalState& js) {
     ++js.line;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> w = split(line);
@@ -224,13 +231,45 @@ void queue_line(std::string_view line, HeadlessHost& host, const Console& consol
     } else if (w[0] == "key") {
         need(w, 2, 1000, "key NAME|CODE...");
         for (std::size_t i = 1; i < w.size(); ++i) host.key(key_word(w[i]));
-    } else if (!queue_output(w, host, console, started) && !queue_mouse(w, host) && !queue_flow(w, host)) {
+    } else if (!queue_output(w, host, out, started) && !queue_mouse(w, host) && !queue_flow(w, host)) {
         // A line of key names or codes.
         std::vector<int> codes;
         for (std::string_view k : w) codes.push_back(key_word(k));
         for (int c : codes) host.key(c);
     }
     if (w[0] != "clock") started = true;
+}
+
+void queue_script(std::istream& in, const std::string& name, HeadlessHost& host, const Outputs& out,
+                  JournalState& js) {
+    std::string line;
+    bool started = false;
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::string_view shown(line);
+        if (!shown.empty() && shown.back() == '\r') shown.remove_suffix(1);
+        const std::string at = name + ":" + std::to_string(n) + ": ";
+        host.set_origin(at + std::string(shown));
+        // A journal is written a whole line at a time: a last line without its
+        // newline was cut.
+        const auto cut = [&] {
+            if (js.order.is_journal() && in.eof())
+                throw BadLine("the line is cut short: every journal line ends with a newline");
+        };
+        try {
+            cut();
+            queue_line(line, host, out, started, js);
+            cut();
+        } catch (const BadLine& e) {
+            host.set_origin({});
+            throw BadLine(at + e.what());
+        }
+    }
+    host.set_origin({});
+}
+
+void queue_script(std::istream& in, const std::string& name, HeadlessHost& host, const Outputs& out) {
+    JournalState js;
+    queue_script(in, name, host, out, js);
 }
 
 }  // namespace qv::script

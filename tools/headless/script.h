@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,11 +29,16 @@ struct OutputFailed : std::runtime_error {
 // The key names of the script and their key-buffer codes; -1 when unknown.
 int key_code(std::string_view name);
 
-// Queues what one line asks for. console supplies the pictures and the text
-// grid for shots and dumps. started is false while nothing has been queued:
-// a clock set then applies at once, so the program's first reading sees it.
-// Throws BadLine.
-void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started);
+// What shots and dumps do with their file names, at the servicing where they
+// run: the runner writes the files; a fuzz target only looks.
+struct Outputs {
+    std::function<void(const std::string& path)> shot;
+    std::function<void(const std::string& path)> textdump;
+};
+
+// Writes console's picture as PNG and its text grid as UTF-8; throws
+// OutputFailed when a file cannot be written.
+Outputs file_outputs(const Console& console);
 
 // What a journal's lines say beyond events, and the order they must keep.
 struct JournalState {
@@ -42,9 +48,25 @@ struct JournalState {
     std::vector<std::string> best;  // the best-20 lines the recorded run began with
 };
 
+// Queues what one line asks for. started is false while nothing has been
+// queued: a clock set then applies at once, so the program's first reading
+// sees it. Throws BadLine. With a Console, shots and dumps write files.
+void queue_line(std::string_view line, HeadlessHost& host, const Outputs& out, bool& started);
+void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started);
+
 // The same, reading one line after another of a file: the journal commands
 // are checked against the lines before them.
+void queue_line(std::string_view line, HeadlessHost& host, const Outputs& out, bool& started,
+                JournalState& journal);
 void queue_line(std::string_view line, HeadlessHost& host, const Console& console, bool& started,
                 JournalState& journal);
+
+// Queues a whole script read from in. Every gate is said to come from
+// "name:LINE: command", so a run held at it names the line; a bad line throws
+// BadLine whose message starts "name:LINE: ". A journal's last line must end
+// with a newline.
+void queue_script(std::istream& in, const std::string& name, HeadlessHost& host, const Outputs& out,
+                  JournalState& journal);
+void queue_script(std::istream& in, const std::string& name, HeadlessHost& host, const Outputs& out);
 
 }  // namespace qv::script
