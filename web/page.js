@@ -248,10 +248,112 @@ const QvPage = (() => {
   document.addEventListener('fullscreenchange', layout);
   document.addEventListener('visibilitychange', () => { if (!document.hidden) push({ kind: REPAINT }); });
 
-  // ----- sound (filled in by the synth) -----
-  const Sound = {
-    gesture() {}, afterFirstFrame() {}, midi() {}, beep() {},
-  };
+  // ----- sound: FluidSynth on an AudioWorklet with the General MIDI soundfont -----
+  // The browser lets audio start only after a gesture, so the synth starts
+  // with the first key or click; the soundfont is fetched once the title is on
+  // screen. Until the synth is ready a note is dropped, as by a device that
+  // is not there.
+  const Sound = (() => {
+    let audio = null, synth = null, ready = false, starting = false;
+    let soundfont = null;   // the fetch of the soundfont's bytes
+    let analyser = null, watchUntil = 0, watching = false;
+    const state = { ready: false, notes: 0, dropped: 0, peak: 0, error: '' };
+
+    function fetchSoundfont() {
+      if (!soundfont) {
+        soundfont = fetch('TimGM6mb.sf2').then((r) => {
+          if (!r.ok) throw new Error('soundfont: ' + r.status);
+          return r.arrayBuffer();
+        });
+      }
+      return soundfont;
+    }
+
+    async function startSynth() {
+      await audio.audioWorklet.addModule('libfluidsynth-2.4.6.js');
+      await audio.audioWorklet.addModule('js-synthesizer.worklet.min.js');
+      // eslint-disable-next-line no-undef
+      const s = new JSSynth.AudioWorkletNodeSynthesizer();
+      s.init(audio.sampleRate);
+      const node = s.createAudioNode(audio);
+      analyser = audio.createAnalyser();
+      analyser.fftSize = 2048;
+      node.connect(analyser);
+      analyser.connect(audio.destination);
+      await s.loadSFont(await fetchSoundfont());
+      synth = s;
+      ready = state.ready = true;
+    }
+
+    // The level of what the synth plays, looked at only while a note sounds.
+    function watch() {
+      if (!analyser || watching) return;
+      watching = true;
+      const buf = new Float32Array(analyser.fftSize);
+      const look = () => {
+        analyser.getFloatTimeDomainData(buf);
+        for (const v of buf) state.peak = Math.max(state.peak, Math.abs(v));
+        if (performance.now() < watchUntil) requestAnimationFrame(look);
+        else watching = false;
+      };
+      requestAnimationFrame(look);
+    }
+
+    return {
+      state,
+      gesture() {
+        if (!audio) {
+          try {
+            audio = new AudioContext({ latencyHint: 'interactive' });
+          } catch (e) {
+            state.error = String(e);
+            return;
+          }
+        }
+        if (audio.state === 'suspended') audio.resume().catch(() => {});
+        if (!starting && typeof JSSynth !== 'undefined') {
+          starting = true;
+          startSynth().catch((e) => { state.error = String(e && e.message || e); });
+        }
+      },
+      afterFirstFrame() {
+        // After the title is drawn, never before it.
+        setTimeout(() => fetchSoundfont().catch((e) => { state.error = String(e.message || e); }), 0);
+      },
+      midi(msg) {
+        if (!ready || audio.state !== 'running') { state.dropped++; return; }
+        const status = msg & 0xFF, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F, ch = status & 0x0F;
+        switch (status & 0xF0) {
+          case 0x80: synth.midiNoteOff(ch, d1); break;
+          case 0x90:
+            synth.midiNoteOn(ch, d1, d2);
+            if (d2 > 0) {
+              state.notes++;
+              watchUntil = performance.now() + 400;
+              watch();
+            }
+            break;
+          case 0xB0: synth.midiControl(ch, d1, d2); break;
+          case 0xC0: synth.midiProgramChange(ch, d1); break;
+          case 0xE0: synth.midiPitchBend(ch, d1 | (d2 << 7)); break;
+          default: break;
+        }
+      },
+      // The console's beep: a short soft tone, once audio may play.
+      beep() {
+        if (!audio || audio.state !== 'running') return;
+        const t = audio.currentTime, osc = audio.createOscillator(), gain = audio.createGain();
+        osc.frequency.value = 880;
+        gain.gain.setValueAtTime(0, t);
+        gain.gain.linearRampToValueAtTime(0.25, t + 0.005);
+        gain.gain.setValueAtTime(0.25, t + 0.115);
+        gain.gain.linearRampToValueAtTime(0, t + 0.12);
+        osc.connect(gain).connect(audio.destination);
+        osc.start(t);
+        osc.stop(t + 0.13);
+      },
+    };
+  })();
 
   function boot() {
     const coarse = window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches;

@@ -56,7 +56,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+      '--disable-component-update', '--disable-sync'],
   });
   reference('desktop', [
     'pauseshot 1500 title.png', 'idle', 'shot menu.png',
@@ -131,6 +131,7 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   const { context, page, faults } = await open();
   assert.equal(await page.title(), 'Quorvindelle/S');
   let n = await idle(page);
+  assert.equal(await page.evaluate(() => QvPage.Sound.state.ready), false, 'no audio before a gesture');
   assert.equal(await differs(page, shot('title.png'), 0), '', 'the title');
   assert.equal(await differs(page, shot('menu.png')), '', 'the main menu');
 
@@ -156,6 +157,9 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   n = await idle(page, n);
   assert.equal(await differs(page, shot('placed.png')), '', 'a click placed the ball');
 
+  // The keys started the audio; the soundfont was fetched after the title.
+  await page.waitForFunction(() => QvPage.Sound.state.ready || QvPage.Sound.state.error, null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => QvPage.Sound.state.error), '');
   await page.mouse.move(...await at(page, 300, 302));
   await page.mouse.down();
   n = await idle(page, n);
@@ -163,6 +167,10 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   await page.mouse.up();
   await idle(page, n);
   assert.equal(await differs(page, shot('thrown.png')), '', 'the throw ended as it does headless');
+  // The throw's hits played notes, and the synth's output was not silent.
+  const sound = await page.evaluate(() => QvPage.Sound.state);
+  assert.ok(sound.notes > 0, 'notes were played');
+  assert.ok(sound.peak > 0.001, `the synth sounded (peak ${sound.peak})`);
   assert.deepEqual(faults, []);
   await context.close();
 });
