@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "app/kept_store.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "console/journal.h"
@@ -13,6 +16,7 @@
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
+#include "game/kept.h"
 #include "present/midi_linux.h"
 
 namespace {
@@ -23,14 +27,19 @@ namespace {
 struct Journals {
     int record_fd = -1;
     std::vector<qv::journal::Item> replay;
+    std::unique_ptr<qv::ScoreStore> store;  // none: nothing is kept, as by default
+    std::optional<qv::BestTable> start_table;
 };
 
-int run(qv::SdlHost& window, const qv::Options& options, const Journals& journals) {
+int run(qv::SdlHost& window, const qv::Options& options, Journals& journals) {
     qv::Host* host = &window;
     std::unique_ptr<qv::journal::RecordingHost> recorder;
     std::unique_ptr<qv::journal::ReplayHost> replayer;
     if (journals.record_fd >= 0) {
         recorder = std::make_unique<qv::journal::RecordingHost>(window, journals.record_fd, options.record);
+        // The table the run starts with goes first, so that the replay starts with it too.
+        if (journals.start_table)
+            for (const std::string& line : qv::table_lines(*journals.start_table)) recorder->note("best " + line);
         host = recorder.get();
     } else if (!options.replay.empty()) {
         replayer = std::make_unique<qv::journal::ReplayHost>(window, journals.replay);
@@ -40,6 +49,7 @@ int run(qv::SdlHost& window, const qv::Options& options, const Journals& journal
     std::unique_ptr<qv::MidiOut> midi =
         qv::make_linux_midi_out(qv::midi_choice(options.midi, options.mute, options.soundfont));
     auto game = std::make_unique<qv::Game>(console, *midi);
+    game->store = journals.store.get();
     try {
         qv::start_up(*game);
     } catch (const qv::ProgramEnd& end) {
@@ -51,22 +61,44 @@ int run(qv::SdlHost& window, const qv::Options& options, const Journals& journal
     }
 }
 
+// The table a replay starts with: its journal's best lines, when it has them.
+std::optional<qv::BestTable> journal_table(const std::vector<qv::journal::Item>& items) {
+    std::vector<std::string> lines;
+    for (const qv::journal::Item& it : items)
+        if (it.kind == qv::journal::Item::Kind::Best) lines.push_back(it.text);
+    if (lines.empty()) return std::nullopt;
+    return qv::parse_table_lines(lines);
+}
+
 // Returns false after saying what is wrong.
 bool open_journals(const qv::Options& options, Journals& out) {
     try {
         if (!options.record.empty()) out.record_fd = qv::journal::RecordingHost::create_file(options.record);
-        if (!options.replay.empty()) out.replay = qv::journal::read_file(options.replay);
+        if (!options.replay.empty()) {
+            out.replay = qv::journal::read_file(options.replay);
+            try {
+                out.store = std::make_unique<qv::FixedScoreStore>(journal_table(out.replay));
+            } catch (const qv::BadTable& e) {
+                throw qv::journal::Error(options.replay + ": its best-20 table cannot be read: " + e.what());
+            }
+        }
     } catch (const qv::journal::Error& e) {
         std::fprintf(stderr, "quorvindelle: %s\n", e.what());
         return false;
+    }
+    if (options.keep_best) {
+        // Read now: what is wrong with the kept file is said before the window opens.
+        auto kept = std::make_unique<qv::FileScoreStore>(qv::kept_folder());
+        out.start_table = kept->load();
+        out.store = std::move(kept);
     }
     return true;
 }
 
 }  // namespace
 
-// The game reads no environment of its own; without options it starts as it
-// always has.
+// Without options the game starts as it always has and keeps nothing; only
+// --keep-best reads the environment (XDG_STATE_HOME, HOME).
 int main(int argc, char** argv) {
     const qv::ParseResult parsed = qv::parse_options(argc, argv);
     if (!parsed.error.empty()) {

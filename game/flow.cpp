@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/cp932.h"
+#include "game/kept.h"
 #include "game/lane.h"
 #include "game/menu.h"
 #include "game/score.h"
@@ -88,6 +89,7 @@ void show_best20(Game& g) {
 void delete_best20(Game& g) {
     g.GamesPlayed = 0;
     for (int i = 1; i <= 20; ++i) g.RankScore(i) = 9999;
+    keep(g);
 }
 
 void choose_speed(Game& g) {
@@ -103,7 +105,7 @@ void run_menu_item(Game& g, long item) {
     case 1: g.GamesPlayed += 1; play_game(g); break;
     case 2: choose_level(g); break;
     case 3: show_best20(g); break;
-    case 4: name_entry(g); break;
+    case 4: name_entry(g); keep(g); break;
     case 5: delete_best20(g); break;
     case 6: choose_speed(g); break;
     case 7: g.con.END();
@@ -137,6 +139,7 @@ void game_over(Game& g) {
     print_at(g, 29, 22, "* Push any key *");
     ANYKEY(g);
     BST20(g, g.GameTotal);
+    keep(g);
 }
 
 }  // namespace
@@ -205,6 +208,7 @@ void start_up(Game& g) {
     set_settings(g);
     SETGRD(g, g.Level);
     set_records(g);
+    load_kept(g);
     g.con.CLS(0);
     main_menu_loop(g);
 }

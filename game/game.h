@@ -12,11 +12,14 @@
 
 namespace qv {
 
+class ScoreStore;
+
 struct Game {
     Game(Console& console, MidiOut& midi_out) : con(console), midi(midi_out) {}
 
     Console& con;
     MidiOut& midi;
+    ScoreStore* store = nullptr;  // where the best 20 are kept between runs; none by default
 
     // --- Built-in tables (start-up) ---
     Table<15> ColorTable;

@@ -17,6 +17,7 @@
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
+#include "game/kept.h"
 #include "present/midi_out.h"
 #include "tools/headless/script.h"
 
@@ -109,6 +110,17 @@ int run(int argc, char** argv) {
     if (opt.limit_ms >= 0) start_wall_guard(opt.limit_ms);
     qv::RecordingMidiOut midi(opt.midi ? 1 : 0);
     auto game = std::make_unique<qv::Game>(*con, midi);
+    // A journal's run starts with the table it began with; nothing is kept.
+    std::unique_ptr<qv::FixedScoreStore> store;
+    if (!journal.best.empty()) {
+        try {
+            store = std::make_unique<qv::FixedScoreStore>(qv::parse_table_lines(journal.best));
+        } catch (const qv::BadTable& e) {
+            std::fprintf(stderr, "%s: its best-20 table cannot be read: %s\n", opt.script, e.what());
+            return kBadUsage;
+        }
+        game->store = store.get();
+    }
     try {
         qv::start_up(*game);
     } catch (const qv::ProgramEnd& e) {
