@@ -93,14 +93,8 @@ void WebHost::take(std::vector<HostEvent>& out) {
                 for (unsigned char b : utf8_to_cp932(text)) out.push_back({HostEvent::Kind::Key, b});
                 break;
             case kMove: e.kind = HostEvent::Kind::MouseMove; out.push_back(e); break;
-            case kDown:
-            case kUp:
-                // Each button change gets a servicing of its own, so a tap or
-                // a quick click, down and up within one frame, is still seen
-                // held: the rest stays queued for the next poll.
-                e.kind = kind == kDown ? HostEvent::Kind::ButtonDown : HostEvent::Kind::ButtonUp;
-                out.push_back(e);
-                return;
+            case kDown: e.kind = HostEvent::Kind::ButtonDown; out.push_back(e); break;
+            case kUp: e.kind = HostEvent::Kind::ButtonUp; out.push_back(e); break;
             case kRepaint: out.push_back({HostEvent::Kind::Repaint}); break;
             default: break;
         }
