@@ -57,6 +57,11 @@ const QvPage = (() => {
     field.style.fontSize = field.style.lineHeight = field.style.height = 16 * Math.max(zoom, 1) + 'px';
   }
 
+  function inked(bytes) {
+    for (let i = 0; i < bytes.length; i += 4) if (bytes[i] | bytes[i + 1] | bytes[i + 2]) return true;
+    return false;
+  }
+
   // ----- one run of the game -----
   function makeRun() {
     const queue = [];
@@ -90,7 +95,8 @@ const QvPage = (() => {
         ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), W, row1 - row0), 0, row0);
         metrics.presents++;
         metrics.rowsUploaded += row1 - row0;
-        if (metrics.firstFrame === null) {
+        // The first frame with something drawn: the title is on screen.
+        if (metrics.firstFrame === null && inked(bytes)) {
           metrics.firstFrame = performance.now();
           Sound.afterFirstFrame();
         }
@@ -269,6 +275,17 @@ const QvPage = (() => {
       return soundfont;
     }
 
+    // A running audio context costs the page's main thread time even when
+    // silent: it is suspended once the last note has died away, and woken by
+    // the next one.
+    const QUIET_MS = 3000;
+    let quietTimer = 0;
+    function wakeAudio() {
+      clearTimeout(quietTimer);
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+      quietTimer = setTimeout(() => { if (audio.state === 'running') audio.suspend().catch(() => {}); }, QUIET_MS);
+    }
+
     async function startSynth() {
       await audio.audioWorklet.addModule('libfluidsynth-2.4.6.js');
       await audio.audioWorklet.addModule('js-synthesizer.worklet.min.js');
@@ -283,6 +300,7 @@ const QvPage = (() => {
       await s.loadSFont(await fetchSoundfont());
       synth = s;
       ready = state.ready = true;
+      wakeAudio();
     }
 
     // The level of what the synth plays, looked at only while a note sounds.
@@ -310,7 +328,8 @@ const QvPage = (() => {
             return;
           }
         }
-        if (audio.state === 'suspended') audio.resume().catch(() => {});
+        // Later gestures leave a quiet context asleep: the next note wakes it.
+        if (!ready && audio.state === 'suspended') audio.resume().catch(() => {});
         if (!starting && typeof JSSynth !== 'undefined') {
           starting = true;
           startSynth().catch((e) => { state.error = String(e && e.message || e); });
@@ -321,7 +340,8 @@ const QvPage = (() => {
         setTimeout(() => fetchSoundfont().catch((e) => { state.error = String(e.message || e); }), 0);
       },
       midi(msg) {
-        if (!ready || audio.state !== 'running') { state.dropped++; return; }
+        if (!ready || audio.state === 'closed') { state.dropped++; return; }
+        wakeAudio();
         const status = msg & 0xFF, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F, ch = status & 0x0F;
         switch (status & 0xF0) {
           case 0x80: synth.midiNoteOff(ch, d1); break;
@@ -341,7 +361,8 @@ const QvPage = (() => {
       },
       // The console's beep: a short soft tone, once audio may play.
       beep() {
-        if (!audio || audio.state !== 'running') return;
+        if (!ready) return;
+        wakeAudio();
         const t = audio.currentTime, osc = audio.createOscillator(), gain = audio.createGain();
         osc.frequency.value = 880;
         gain.gain.setValueAtTime(0, t);

@@ -1,0 +1,95 @@
+// The cost of a simulation step with eleven balls moving, drawing included,
+// and of a whole throw, timed with a plain clock so that the same program
+// runs natively and as WebAssembly under node (which has no benchmark library).
+//
+//   step_timing [STEPS]      prints "step_us X" and "throw_ms Y"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "console/console.h"
+#include "console/headless_host.h"
+#include "game/flow.h"
+#include "game/game.h"
+#include "game/lane.h"
+#include "game/sim.h"
+#include "present/midi_out.h"
+#include "present/playfield.h"
+
+namespace {
+
+struct Setup {
+    Setup() : con(host), midi(1), g(con, midi) {
+        qv::fill_tables(g);
+        qv::set_defaults(g);
+        g.MidiOk = 1;
+        g.Frame = 1;
+        qv::SETGRD(g, g.Level);
+        qv::SETLANE(g);
+        qv::FRESH(g);
+    }
+    qv::HeadlessHost host;
+    qv::Console con;
+    qv::RecordingMidiOut midi;
+    qv::Game g;
+};
+
+// Eleven balls spread over the lane, moving sideways and upwards, so that
+// every step draws 22 outlines and tests all 55 pairs.
+void spread_moving(qv::Game& g) {
+    for (int k = 1; k <= 11; ++k) {
+        g.BallX(k) = 120 + 33 * (k - 1);
+        g.BallY(k) = 200 + 37 * (k % 4);
+        g.BallVX(k) = (k % 2 ? 0.5 : -0.5);
+        g.BallVY(k) = 0;
+        g.BallState(k) = 1;
+    }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long steps = argc > 1 ? std::atol(argv[1]) : 200000;
+    double best_step = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        Setup s;
+        s.g.Dt = 0.002f;
+        spread_moving(s.g);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (long i = 0; i < steps / 5; ++i) {
+            s.con.TICK();
+            qv::BSTEP(s.g);
+            s.con.pace_step(qv::StepPeriod);
+            if (i % 1000 == 999) spread_moving(s.g);
+        }
+        const double us = seconds_since(t0) * 1e6 / static_cast<double>(steps / 5);
+        if (us < best_step) best_step = us;
+    }
+    double best_throw = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        auto s = std::make_unique<Setup>();
+        s->host.move(290, 702 - 685);
+        s->host.down(0);
+        s->host.wait_ms(1);
+        s->host.up(0);
+        s->host.wait_ms(1);
+        s->host.move(300, 702 - 400);
+        s->host.down(0);
+        s->host.wait_ms(1);
+        s->host.move(310, 702 - 200);
+        s->host.up(0);
+        s->host.wait_ms(3600 * 1000);
+        const auto t0 = std::chrono::steady_clock::now();
+        qv::BTHROW(s->g);
+        const double ms = seconds_since(t0) * 1e3;
+        if (ms < best_throw) best_throw = ms;
+    }
+    std::printf("step_us %.3f\nthrow_ms %.3f\n", best_step, best_throw);
+    return 0;
+}
