@@ -25,6 +25,7 @@ pcf2bdf
 libfluidsynth3           # the built-in synth, opened at run time
 libasound2               # the ALSA sequencer, opened at run time
 timgm6mb-soundfont       # General MIDI sounds for the built-in synth
+file                     # the Debian package: CPack finds the binaries for dpkg-shlibdeps
 EOF
 }
 
