@@ -16,10 +16,14 @@ wait_for() {
     eval "$cond"
 }
 
-# Xvfb on a free display of its own, SDL told to use it.
+# Xvfb on a free display of its own, SDL told to use it. -noreset: by default
+# the server resets when its last client leaves, and a client that connects
+# during the reset is refused. The waits below poll with short-lived clients
+# (xdotool), so a program that starts slowly (under load, through unshare)
+# would otherwise now and then find no display.
 start_x_session() {
     command -v Xvfb >/dev/null || skip "no Xvfb"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
@@ -40,9 +44,24 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
+# Ends process $1 (a PID; nothing when empty): asked first, then killed if it
+# is still there after 3 s, so that a hung program cannot keep a failed test
+# (and the display it holds) alive.
+end_process() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 30; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+}
+
 cleanup_x_session() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$dbus_pid" ] && kill "$dbus_pid" 2>/dev/null
+    end_process "$xvfb_pid"
+    end_process "$dbus_pid"
+    xvfb_pid="" dbus_pid=""
 }
 
 window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }

@@ -25,7 +25,7 @@ rm -rf "${work:?}"/*
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 app_pid=""
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    end_process "$app_pid"
     cleanup_x_session
     wait 2>/dev/null
 }
