@@ -1,8 +1,8 @@
 #include "game/kept.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/game.h"
 
@@ -58,10 +58,15 @@ public:
 
     Single single() {
         const std::string_view w = word();
-        float v = 0;
-        const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !std::isfinite(v))
-            throw BadTable("\"" + std::string(w) + "\" is not a number");
+        // strtof, not from_chars: the web build's C++ library has no
+        // floating-point from_chars. What from_chars refuses strtof would
+        // take (a sign +, a blank, a hexadecimal form) is refused first.
+        const std::string text(w);
+        char* end = nullptr;
+        const bool plain = text.find_first_of("+xX \t\n\v\f\r") == std::string::npos;
+        const float v = plain ? std::strtof(text.c_str(), &end) : 0.0f;
+        if (!plain || end != text.c_str() + text.size() || !std::isfinite(v))
+            throw BadTable("\"" + text + "\" is not a number");
         return v;
     }
 
