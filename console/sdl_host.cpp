@@ -1,6 +1,7 @@
 #include "console/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sched.h>
 #include <time.h>
 
@@ -127,6 +128,29 @@ bool invisible_driver(const char* driver) {
     return asked == nullptr || SDL_strcasecmp(asked, driver) != 0;
 }
 
+// The window can be shrunk but never grows past its full size, so a maximize
+// button would do nothing: on X11 the window manager is asked for every
+// function and decoration but that one (Motif hints, which SDL itself uses
+// for borderless windows). Set before the window is first mapped.
+void drop_maximize([[maybe_unused]] SDL_Window* window) {
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    Display* d = info.info.x11.display;
+    constexpr unsigned long kFunctions = 1, kDecorations = 2;
+    constexpr unsigned long kResize = 2, kMove = 4, kMinimize = 8, kClose = 32;
+    constexpr unsigned long kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32;
+    const long hints[5] = {static_cast<long>(kFunctions | kDecorations),
+                           static_cast<long>(kResize | kMove | kMinimize | kClose),
+                           static_cast<long>(kBorder | kResizeHandle | kTitle | kMenu | kMinimizeButton), 0, 0};
+    const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, info.info.x11.window, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+    XFlush(d);
+#endif
+}
+
 }  // namespace
 
 int key_down_code(int sym, unsigned mod) {
@@ -180,10 +204,6 @@ void SdlHost::Impl::open_window() {
     // and a click that activates the window still counts as a click.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The picture goes to the window through SDL's plain framebuffer (shared
-    // memory on X11): exact pixels, no GPU round trip, and the window is not
-    // re-created behind our back, which would drop its size limit.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         WindowError err(SDL_GetError());
@@ -198,12 +218,21 @@ void SdlHost::Impl::open_window() {
         SDL_Quit();
         throw err;
     }
-    window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE);
+    // On X11 the picture goes to the window through SDL's plain framebuffer
+    // (shared memory): exact pixels, no GPU round trip, and the window is not
+    // re-created behind our back, which would drop its size limit. On Wayland
+    // that framebuffer does not exist (the window would get no surface at all)
+    // and SDL's own choice keeps the size limit.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         WindowError err(SDL_GetError());
         SDL_Quit();
         throw err;
     }
+    drop_maximize(window);
+    SDL_ShowWindow(window);
     if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
         SDL_FillRect(s, nullptr, 0);
         SDL_UpdateWindowSurface(window);

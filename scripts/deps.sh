@@ -42,6 +42,7 @@ x11-utils                # xwininfo, xprop
 x11-apps                 # xwd
 imagemagick              # compare, convert
 dbus-daemon              # a session bus for the window tests
+weston                   # a Wayland compositor for the Wayland window test
 desktop-file-utils       # desktop-file-validate
 clang                    # the fuzz targets (libFuzzer)
 libclang-rt-14-dev

@@ -16,14 +16,15 @@ wait_for() {
     eval "$cond"
 }
 
-# Xvfb on a free display of its own, SDL told to use it. -noreset: by default
+# Xvfb on a free display of its own, SDL told to use it; $1 the screen size
+# (default 1024x768). -noreset: by default
 # the server resets when its last client leaves, and a client that connects
 # during the reset is refused. The waits below poll with short-lived clients
 # (xdotool), so a program that starts slowly (under load, through unshare)
 # would otherwise now and then find no display.
 start_x_session() {
     command -v Xvfb >/dev/null || skip "no Xvfb"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11

@@ -63,7 +63,11 @@ check_window() {
     xprop -id "$wid" WM_NAME | grep -q '"Quorvindelle/S"' || fail "title: $(xprop -id "$wid" WM_NAME)"
     hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
     grep -q "maximum size: 640 by 702" <<<"$hints" || fail "no maximum size of 640x702: $hints"
-    echo "ok: window $wid at (0, 0), client 640x702, title Quorvindelle/S, never larger"
+    # Motif hints: resize, move, minimize and close, and no maximize (16) among
+    # the functions; no maximize button (64) among the decorations.
+    hints=$(xprop -id "$wid" _MOTIF_WM_HINTS)
+    grep -q "= 0x3, 0x2e, 0x3e, 0x0, 0x0$" <<<"$hints" || fail "window-manager hints: $hints"
+    echo "ok: window $wid at (0, 0), client 640x702, title Quorvindelle/S, never larger, no maximize"
 }
 
 # The codes reported so far, one line, blank-separated.
