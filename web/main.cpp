@@ -16,7 +16,9 @@ int main() {
         qv::Console console(host);
         host.watch(&console.state());
         qv::WebMidiOut midi;
+        qv::WebScoreStore store;
         auto game = std::make_unique<qv::Game>(console, midi);
+        game->store = &store;
         try {
             qv::start_up(*game);
         } catch (const qv::ProgramEnd& end) {

@@ -108,6 +108,8 @@ const QvPage = (() => {
         if (caretAt && touchMode) field.focus({ preventScroll: true });
       },
       beep() { Sound.beep(); },
+      keptLoad() { return Kept.load(); },
+      keptSave(text) { Kept.save(text); },
       midi(msg) { Sound.midi(msg); },
       ended(status) {
         if (r !== run) return;
@@ -243,6 +245,27 @@ const QvPage = (() => {
     const k = b.dataset.key;
     push(k === ' ' ? { kind: TEXT, text: ' ' } : { kind: KEY, text: k });
   });
+
+  // ----- the best 20 in this browser, while the box is ticked -----
+  const Kept = (() => {
+    const BOX = 'quorvindelle.keepBest', TABLE = 'quorvindelle.best';
+    const box = $('keepbest');
+    const store = (() => { try { return window.localStorage; } catch (e) { return null; } })();
+    const get = (k) => { try { return store ? store.getItem(k) : null; } catch (e) { return null; } };
+    const set = (k, v) => { try { if (store) { if (v === null) store.removeItem(k); else store.setItem(k, v); } } catch (e) { /* full or refused: not kept */ } };
+    box.checked = get(BOX) === '1';
+    box.disabled = !store;
+    // Unticking forgets what was kept; ticking keeps from the next change on.
+    box.addEventListener('change', () => {
+      set(BOX, box.checked ? '1' : null);
+      if (!box.checked) set(TABLE, null);
+      field.focus({ preventScroll: true });
+    });
+    return {
+      load: () => (box.checked ? get(TABLE) : null),
+      save: (text) => { if (box.checked) set(TABLE, text); },
+    };
+  })();
 
   // ----- page controls -----
   restartButton.addEventListener('click', () => { start(); field.focus({ preventScroll: true }); });

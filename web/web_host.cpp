@@ -3,7 +3,10 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "console/console.h"
 #include "console/cp932.h"
@@ -38,6 +41,18 @@ EM_JS(void, qv_js_beep, (), { Module.qv.beep(); });
 EM_JS(void, qv_js_midi, (unsigned msg), { Module.qv.midi(msg); });
 
 EM_JS(void, qv_js_ended, (int status), { Module.qv.ended(status); });
+
+// The kept table's text, or null when none is kept; the caller frees it.
+EM_JS(char*, qv_js_kept_load, (), {
+    const text = Module.qv.keptLoad();
+    if (text === null) return 0;
+    const n = lengthBytesUTF8(text) + 1;
+    const p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+
+EM_JS(void, qv_js_kept_save, (const char* text), { Module.qv.keptSave(UTF8ToString(text)); });
 
 namespace qv {
 namespace {
@@ -165,6 +180,27 @@ LocalTime WebHost::local_time() {
 void WebHost::beep() { qv_js_beep(); }
 
 void WebMidiOut::short_msg(std::int32_t, std::uint32_t msg) { qv_js_midi(msg); }
+
+std::optional<BestTable> WebScoreStore::load() {
+    char* text = qv_js_kept_load();
+    if (text == nullptr) return std::nullopt;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::free(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    try {
+        return parse_table_lines(lines);
+    } catch (const BadTable& e) {
+        std::fprintf(stderr, "quorvindelle: the best 20 kept in this browser do not read back (%s)\n", e.what());
+        return std::nullopt;
+    }
+}
+
+void WebScoreStore::changed(const BestTable& t) {
+    std::string text;
+    for (const std::string& line : table_lines(t)) text += line + "\n";
+    qv_js_kept_save(text.c_str());
+}
 
 void web_program_ended(int status) { qv_js_ended(status); }
 

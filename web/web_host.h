@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "game/kept.h"
 #include "present/midi_out.h"
 
 namespace qv {
@@ -57,6 +58,15 @@ public:
     unsigned num_devs() override { return 1; }
     void open(std::int32_t* handle) override { *handle = 1; }
     void short_msg(std::int32_t handle, std::uint32_t msg) override;
+};
+
+// The best 20 and the name in the page's local storage, while the page's box
+// "keep the best 20 in this browser" is ticked; untouched otherwise. A stored
+// table that does not read back is left out, as an empty one.
+class WebScoreStore : public ScoreStore {
+public:
+    std::optional<BestTable> load() override;
+    void changed(const BestTable& t) override;
 };
 
 // Tells the page that the program ended with this status.

@@ -167,6 +167,7 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   await page.mouse.up();
   await idle(page, n);
   assert.equal(await differs(page, shot('thrown.png')), '', 'the throw ended as it does headless');
+  assert.equal(await page.evaluate(() => localStorage.length), 0, 'nothing kept unless asked');
   // The throw's hits played notes, and the synth's output was not silent.
   const sound = await page.evaluate(() => QvPage.Sound.state);
   assert.ok(sound.notes > 0, 'notes were played');
@@ -184,6 +185,9 @@ async function press(page, key, n) {
 test('the name entry takes typed and composed text; G ends the game and it starts again', { timeout: 90000 }, async () => {
   const { context, page, faults } = await open();
   let n = await idle(page);
+  // Kept in this browser from now on.
+  await page.check('#keepbest');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'field', 'the picture keeps the focus');
   for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']) n = await press(page, k, n);
   assert.equal(await differs(page, shot('entry.png')), '', 'the name entry');
 
@@ -199,6 +203,8 @@ test('the name entry takes typed and composed text; G ends the game and it start
   assert.equal(await differs(page, shot('name.png')), '', 'typed and composed text entered');
 
   n = await press(page, 'Enter', n);
+  assert.match(await page.evaluate(() => localStorage.getItem('quorvindelle.best')), /^name "AB\\x8A\\xBF\\x8E\\x9A"\ngames 0\nrow 1 /,
+    'the name is kept in the local storage');
   for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown']) n = await press(page, k, n);
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => !QvPage.running, null, { timeout: 10000 });
