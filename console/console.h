@@ -95,7 +95,47 @@ enum class LineKind { Line, FilledBox };
 inline constexpr int kErrIllegalCall = 5;
 inline constexpr int kErrTypeMismatch = 13;
 
-class Console {
+// What the line editor may do to the console, and no more: read its state,
+// store and draw text cells, move the text cursor, lay the caret over the
+// screen and take keys. Only the console hands it out, to INPUT's editor.
+class LineEditPort {
+public:
+    virtual const ConsoleState& state() const = 0;
+    virtual void write_text(std::string_view text) = 0;  // PRINT without the final break
+    virtual void line_break() = 0;
+    virtual void move_cursor(int row, int col) = 0;
+    virtual void store_cell(int row, int col, const Cell& cell) = 0;  // draw_cells shows it
+    virtual void draw_cells(int row, int col0, int col1) = 0;  // redraw cells [col0, col1) of a text row
+    // Writing cells from col on, or up to col, cuts a double-byte character in
+    // half: its other half becomes a blank, as when PRINT writes over it.
+    // Each returns whether it blanked a cell.
+    virtual bool unpair_before(int row, int col) = 0;
+    virtual bool unpair_after(int row, int col) = 0;
+    // Paints a box onto the screen image only (the caret). It is shown like
+    // any drawing but counts as none, so a wait with the caret up stays a wait.
+    virtual void overlay(int x, int y, int w, int h, std::uint32_t colour) = 0;
+    virtual void set_caret_visible(bool visible) = 0;
+    virtual int take_key() = 0;  // the next code in the key buffer, -1 when it is empty
+    virtual void wait_for_input() = 0;  // services the window as a wait for input
+    virtual void drop_keys() = 0;
+    virtual void drew(int row0, int row1, std::uint64_t pixels) = 0;
+    virtual void beep() = 0;
+
+protected:
+    ~LineEditPort() = default;
+};
+
+// When a drawn pixel reaches the screen. A drawing operation writes the images
+// at once and reports through drew(): the pixel rows it changed, the pixels it
+// wrote (they decide whether pace_step waits) and that the program drew (a
+// servicing after drawing is no wait for input). The changed rows go to the
+// host's present only when the console is serviced (every 11th TICK, and each
+// turn of the waits in INPUT and the error report), and then only once a
+// display refresh has passed since the last present: the refresh slot. Rows
+// left for a later slot wait for the next servicing, and a servicing that only
+// waits for input blocks no longer than that slot. PAUSE and the error report
+// present at once, slot or not.
+class Console final : private LineEditPort {
 public:
     explicit Console(Host& host);
 
@@ -137,22 +177,37 @@ public:
     // Stops the program with the error report: error line, a key, then the end.
     [[noreturn]] void error(int number);
 
-    const ConsoleState& state() const { return s_; }
-    ConsoleState& state() { return s_; }
+    const ConsoleState& state() const override { return s_; }
+    // For a test rig that reuses one console from run to run: the state to reset.
+    ConsoleState& mutable_state() { return s_; }
     Host& host() { return host_; }
 
     // Handles pending window events now (TICK does so on every 11th call).
     void service();
 
 private:
-    friend class LineEditor;
+    // Every drawing path reports what it did here: pixel rows [row0, row1)
+    // changed (none when row0 >= row1) and pixels written inside the picture.
+    void drew(int row0, int row1, std::uint64_t pixels) override;
     void put_key(int code);
     void mark_rows(int row0, int row1);  // screen rows changed: [row0, row1)
     void present_if_due(bool force);
     int idle_wait_ms();  // how long a servicing that only waits for input may block
-    void write_text(std::string_view text);  // PRINT without the final break
-    void line_break();
-    void draw_cells(int row, int col0, int col1);  // redraw cells [col0, col1) of a text row
+
+    // The line editor's port.
+    void write_text(std::string_view text) override;
+    void line_break() override;
+    void move_cursor(int row, int col) override;
+    void store_cell(int row, int col, const Cell& cell) override;
+    void draw_cells(int row, int col0, int col1) override;
+    bool unpair_before(int row, int col) override;
+    bool unpair_after(int row, int col) override;
+    void overlay(int x, int y, int w, int h, std::uint32_t colour) override;
+    void set_caret_visible(bool visible) override;
+    int take_key() override;
+    void wait_for_input() override;
+    void drop_keys() override;
+    void beep() override;
 
     Host& host_;
     ConsoleState s_;

@@ -83,16 +83,36 @@ int paint_cells(ConsoleState& s, int row, int col0, int col1) {
     return written;
 }
 
-// Stores one row segment into the grid at (col, row) in the current colour.
-// A double-byte character that the segment cuts in half elsewhere on the row
-// (its other half is overwritten) leaves a blank behind, so that a lead byte is
-// always followed by its trail byte. Returns the cells to redraw.
+using TextRow = std::array<Cell, kCols>;
+
+// A double-byte character cut in half by writing over one of its cells leaves
+// a blank behind in the other, so that a lead byte is always followed by its
+// trail byte. Writing from col on cuts a character whose trail lies at col:
+// its lead, at col - 1, is blanked.
+bool blank_cut_lead(TextRow& cells, int col) {
+    if (col <= 0 || cells[static_cast<std::size_t>(col)].dbcs != 2) return false;
+    Cell& lead = cells[static_cast<std::size_t>(col) - 1];
+    lead = {' ', lead.color, 0};
+    return true;
+}
+
+// Writing up to col cuts a character whose trail lies at col: the trail is blanked.
+bool blank_cut_trail(TextRow& cells, int col) {
+    if (col >= kCols || cells[static_cast<std::size_t>(col)].dbcs != 2) return false;
+    Cell& trail = cells[static_cast<std::size_t>(col)];
+    trail = {' ', trail.color, 0};
+    return true;
+}
+
+// Stores one row segment into the grid at (col, row) in the current colour,
+// blanking the other half of a double-byte character it cuts. Returns the
+// cells to redraw.
 std::pair<int, int> store_segment(ConsoleState& s, int row, int col, std::string_view seg) {
     auto& cells = s.text[static_cast<std::size_t>(row)];
     auto at = [&](int c) -> Cell& { return cells[static_cast<std::size_t>(c)]; };
     auto color = static_cast<std::uint8_t>(s.text_color);
     int first = col, c = col;
-    if (col > 0 && at(col).dbcs == 2) { at(col - 1) = {' ', at(col - 1).color, 0}; first = col - 1; }
+    if (blank_cut_lead(cells, col)) first = col - 1;
     for (std::size_t i = 0; i < seg.size();) {
         std::size_t len = font::char_length(seg, i);
         for (std::size_t k = 0; k < len; ++k) {
@@ -102,7 +122,7 @@ std::pair<int, int> store_segment(ConsoleState& s, int row, int col, std::string
         i += len;
     }
     int last = c;
-    if (c < kCols && at(c).dbcs == 2) { at(c) = {' ', at(c).color, 0}; last = c + 1; }
+    if (blank_cut_trail(cells, c)) last = c + 1;
     return {first, last};
 }
 
@@ -126,6 +146,30 @@ void Console::mark_rows(int row0, int row1) {
     dirty1_ = std::max(dirty1_, std::min(row1, kHeight));
 }
 
+void Console::drew(int row0, int row1, std::uint64_t pixels) {
+    if (row0 < row1) mark_rows(row0, row1);
+    visible_writes_ += pixels;
+    drew_since_service_ = true;
+}
+
+void Console::store_cell(int row, int col, const Cell& cell) {
+    s_.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = cell;
+}
+
+bool Console::unpair_before(int row, int col) { return blank_cut_lead(s_.text[static_cast<std::size_t>(row)], col); }
+
+bool Console::unpair_after(int row, int col) { return blank_cut_trail(s_.text[static_cast<std::size_t>(row)], col); }
+
+void Console::overlay(int x, int y, int w, int h, std::uint32_t colour) {
+    for (int r = y; r < y + h; ++r) std::fill_n(&s_.screen.at(x, r), w, colour);
+    mark_rows(y, y + h);
+}
+
+void Console::move_cursor(int row, int col) {
+    s_.row = row;
+    s_.col = col;
+}
+
 void Console::draw_cells(int row, int col0, int col1) {
     const auto& cells = s_.text[static_cast<std::size_t>(row)];
     if (col0 > 0 && cells[static_cast<std::size_t>(col0)].dbcs == 2) --col0;
@@ -133,17 +177,13 @@ void Console::draw_cells(int row, int col0, int col1) {
     if (col0 >= col1) return;
     restore(s_, row * kCellH, (row + 1) * kCellH, col0 * kCellW, col1 * kCellW);
     paint_cells(s_, row, col0, col1);
-    mark_rows(row * kCellH, (row + 1) * kCellH);
-    visible_writes_ += static_cast<std::uint64_t>(col1 - col0) * kCellW * kCellH;
-    drew_since_service_ = true;
+    drew(row * kCellH, (row + 1) * kCellH, static_cast<std::uint64_t>(col1 - col0) * kCellW * kCellH);
 }
 
 void Console::repaint() {
     s_.screen.px = s_.graphics.px;
     for (int row = 0; row < kRows; ++row) paint_cells(s_, row, 0, kCols);
-    mark_rows(0, kHeight);
-    visible_writes_ += static_cast<std::uint64_t>(kWidth) * kHeight;
-    drew_since_service_ = true;
+    drew(0, kHeight, static_cast<std::uint64_t>(kWidth) * kHeight);
 }
 
 // On the last row the text area scrolls: the grid and the screen pixels move
@@ -160,9 +200,7 @@ void Console::line_break() {
     auto shifted = static_cast<std::size_t>(kHeight - kCellH) * kWidth;
     std::memmove(s_.screen.px.data(), s_.screen.px.data() + kCellH * kWidth, shifted * sizeof(std::uint32_t));
     restore(s_, kHeight - kCellH, kHeight, 0, kWidth);
-    mark_rows(0, kHeight);
-    visible_writes_ += static_cast<std::uint64_t>(kWidth) * kHeight;
-    drew_since_service_ = true;
+    drew(0, kHeight, static_cast<std::uint64_t>(kWidth) * kHeight);
 }
 
 // Text is cut into row segments. A character never splits across rows: a
@@ -187,13 +225,13 @@ void Console::write_text(std::string_view text) {
         draw_cells(s_.row, first, last);
         if (s_.col >= kCols) line_break();
     }
-    drew_since_service_ = true;
 }
 
 void Console::PRINT(std::string_view text, bool newline) {
     write_text(text);
     if (newline) line_break();
-    drew_since_service_ = true;
+    // Even a print that shows nothing is drawing: the program is not waiting.
+    drew(0, 0, 0);
 }
 
 // Modes 1, 2, 3 and 5 are accepted and clear like mode 0: the game uses only
@@ -209,9 +247,7 @@ void Console::CLS(double mode) {
     }
     s_.col = 0;
     s_.row = 0;
-    mark_rows(0, kHeight);
-    visible_writes_ += static_cast<std::uint64_t>(kWidth) * kHeight;
-    drew_since_service_ = true;
+    drew(0, kHeight, static_cast<std::uint64_t>(kWidth) * kHeight);
 }
 
 void Console::COLOR(double t) { s_.text_color = checked(*this, t, 0, 15); }
@@ -231,26 +267,23 @@ void Console::PALETTE(double n, double code) {
 
 void Console::LINE(double x1, double y1, double x2, double y2, double c, LineKind kind) {
     std::uint32_t colour = s_.palette[static_cast<std::size_t>(checked(*this, c, 0, 15))];
-    drew_since_service_ = true;
     raster::Point a, b;
-    if (!raster::to_pixel(x1, y1, a) || !raster::to_pixel(x2, y2, b)) return;
-    raster::Damage d = kind == LineKind::Line ? raster::draw_line(both(s_), a, b, colour)
-                                              : raster::fill_box(both(s_), a, b, colour);
-    if (!d.empty()) mark_rows(d.row0, d.row1);
-    visible_writes_ += d.pixels;
+    raster::Damage d;
+    if (raster::to_pixel(x1, y1, a) && raster::to_pixel(x2, y2, b))
+        d = kind == LineKind::Line ? raster::draw_line(both(s_), a, b, colour) : raster::fill_box(both(s_), a, b, colour);
+    drew(d.row0, d.row1, d.pixels);
 }
 
 void Console::CIRCLE(double x, double y, double r, double c, double aspect, bool filled) {
     check_not_negative(*this, r);
     std::uint32_t colour = s_.palette[static_cast<std::size_t>(checked(*this, c, 0, 15))];
     check_not_negative(*this, aspect);
-    drew_since_service_ = true;
     double ry = r * aspect;
     raster::Point a, b;
-    if (!raster::to_pixel(x - r, y - ry, a) || !raster::to_pixel(x + r, y + ry, b)) return;
-    raster::Damage d = raster::draw_ellipse(both(s_), a, b, colour, filled);
-    if (!d.empty()) mark_rows(d.row0, d.row1);
-    visible_writes_ += d.pixels;
+    raster::Damage d;
+    if (raster::to_pixel(x - r, y - ry, a) && raster::to_pixel(x + r, y + ry, b))
+        d = raster::draw_ellipse(both(s_), a, b, colour, filled);
+    drew(d.row0, d.row1, d.pixels);
 }
 
 }  // namespace qv

@@ -190,13 +190,28 @@ void Console::error(int number) {
     line_break();
     write_text(error_text(number));
     present_if_due(true);
-    s_.keys.read = s_.keys.write;
-    while (s_.keys.empty()) {
-        polled_since_service_ = true;
-        service();
-    }
+    drop_keys();
+    while (s_.keys.empty()) wait_for_input();
     throw ProgramEnd{1};
 }
+
+int Console::take_key() {
+    if (s_.keys.empty()) return -1;
+    const int code = s_.keys.ring[s_.keys.read];
+    ++s_.keys.read;
+    return code;
+}
+
+void Console::wait_for_input() {
+    polled_since_service_ = true;
+    service();
+}
+
+void Console::drop_keys() { s_.keys.read = s_.keys.write; }
+
+void Console::set_caret_visible(bool visible) { s_.caret_visible = visible; }
+
+void Console::beep() { host_.beep(); }
 
 std::string Console::DATE() {
     const LocalTime t = host_.local_time();

@@ -22,4 +22,7 @@ std::string cp932_to_utf8(std::string_view bytes);
 // CP932 lead bytes: 0x81..0x9F and 0xE0..0xFC.
 inline bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// CP932 trail bytes: 0x40..0x7E and 0x80..0xFC.
+inline bool is_trail_byte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/cp932.h"
+
 namespace qv::font {
 
 inline constexpr int kGlyphRows = 16;
@@ -23,16 +25,12 @@ const std::uint16_t* full(std::uint8_t lead, std::uint8_t trail);
 bool has_half(std::uint8_t b);
 bool has_full(std::uint8_t lead, std::uint8_t trail);
 
-// CP932 trail bytes: 0x40..0x7E and 0x80..0xFC.
-inline bool is_trail_byte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // The byte length of the character that starts at text[i]: 2 for a lead byte
 // followed by a valid trail byte, otherwise 1. A lead byte at the end of the
 // text or before an invalid trail byte stands alone as a one-cell character.
 inline std::size_t char_length(std::string_view text, std::size_t i) {
     auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    bool lead = (b(i) >= 0x81 && b(i) <= 0x9F) || (b(i) >= 0xE0 && b(i) <= 0xFC);
-    return lead && i + 1 < text.size() && is_trail_byte(b(i + 1)) ? 2 : 1;
+    return is_lead_byte(b(i)) && i + 1 < text.size() && is_trail_byte(b(i + 1)) ? 2 : 1;
 }
 
 }  // namespace qv::font

@@ -8,8 +8,6 @@
 namespace qv {
 namespace {
 
-bool is_trail_byte(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Bytes that are no character of the code page on their own: control codes,
 // DEL, and the single bytes CP932 leaves unassigned.
 bool is_ignored_code(int b) { return b < 0x20 || b == 0x7F || b == 0x80 || b == 0xA0 || b >= 0xFD; }
@@ -36,7 +34,7 @@ LineValue take_line_value(std::string_view line) {
 
 void Console::INPUT(std::string_view prompt, Fixed12& var) { LineEditor(*this).run(prompt, var); }
 
-LineEditor::LineEditor(Console& con) : con_(con) {}
+LineEditor::LineEditor(LineEditPort& con) : con_(con) {}
 
 // A rejected value asks again from the prompt, which then starts a new row.
 void LineEditor::run(std::string_view prompt, Fixed12& var) {
@@ -53,14 +51,13 @@ void LineEditor::run(std::string_view prompt, Fixed12& var) {
 }
 
 std::string LineEditor::edit() {
-    ConsoleState& s = con_.s_;
     line_.clear();
     caret_ = 0;
     overwrite_ = false;  // every entry starts inserting
-    start_ = Pos{s.row, s.col};
+    start_ = Pos{con_.state().row, con_.state().col};
     drawn_cells_ = 0;
     layout();
-    s.caret_visible = true;
+    con_.set_caret_visible(true);
     show_caret();
     for (;;) {
         const std::string before = line_;
@@ -70,27 +67,22 @@ std::string LineEditor::edit() {
         show_caret();
     }
     hide_caret();
-    s.caret_visible = false;
-    s.col = end_.col;
-    s.row = end_.row;
+    con_.set_caret_visible(false);
+    con_.move_cursor(end_.row, end_.col);
     con_.line_break();
-    s.keys.read = s.keys.write;
+    con_.drop_keys();
     return line_;
 }
 
 // Waits for the next key, servicing the window; a repaint wipes the caret from
 // the screen image, so it is put back when it went missing.
 int LineEditor::next_code() {
-    KeyBuffer& keys = con_.s_.keys;
-    while (keys.empty()) {
-        con_.polled_since_service_ = true;
-        con_.service();
+    for (;;) {
+        if (const int code = con_.take_key(); code >= 0) return code;
+        con_.wait_for_input();
         const Pos p = caret_at_;
-        if (caret_shown_ && con_.s_.screen.at(p.col * kCellW, p.row * kCellH) != caret_drawn_) show_caret();
+        if (caret_shown_ && con_.state().screen.at(p.col * kCellW, p.row * kCellH) != caret_drawn_) show_caret();
     }
-    const int code = keys.ring[keys.read];
-    ++keys.read;
-    return code;
 }
 
 bool LineEditor::handle_key(int code) {
@@ -121,7 +113,7 @@ bool LineEditor::handle_key(int code) {
             // A lead byte brings its trail byte as the next code; a lead byte
             // without a proper trail is dropped and the code taken on its own.
             const int trail = next_code();
-            if (!is_trail_byte(trail)) return handle_key(trail);
+            if (!is_trail_byte(static_cast<std::uint8_t>(trail))) return handle_key(trail);
             put_char(std::string{static_cast<char>(code), static_cast<char>(trail)});
     }
     return false;
@@ -130,7 +122,7 @@ bool LineEditor::handle_key(int code) {
 void LineEditor::put_char(std::string_view ch) {
     const std::size_t replaced = overwrite_ && caret_ < line_.size() ? next_char(caret_) - caret_ : 0;
     if (line_.size() - replaced + ch.size() > kMaxLineBytes) {
-        con_.host_.beep();
+        con_.beep();
         return;
     }
     line_.replace(caret_, replaced, ch);
@@ -180,7 +172,7 @@ void LineEditor::redraw() {
     if (end_.row >= kRows) {
         const int k = end_.row - (kRows - 1);
         for (int i = 0; i < k; ++i) {
-            con_.s_.row = kRows - 1;
+            con_.move_cursor(kRows - 1, con_.state().col);
             con_.line_break();
         }
         start_.row -= k;
@@ -198,33 +190,24 @@ void LineEditor::redraw() {
         draw_run(lo, hi);
     }
     drawn_cells_ = cells_;
-    con_.drew_since_service_ = true;
+    con_.drew(0, 0, 0);
 }
 
 // Earlier text whose double-byte character the run cuts in half loses the
 // other half too, so a lead byte is always followed by its trail byte.
-int LineEditor::split_pair_before() {
-    auto& row = con_.s_.text[static_cast<std::size_t>(start_.row)];
-    const auto c = static_cast<std::size_t>(start_.col);
-    if (c == 0 || row[c].dbcs != 2) return 0;
-    row[c - 1] = Cell{' ', row[c - 1].color, 0};
-    return 1;
-}
+bool LineEditor::split_pair_before() { return con_.unpair_before(start_.row, start_.col); }
 
-int LineEditor::split_pair_after(int n) {
+bool LineEditor::split_pair_after(int n) {
     const int col = (start_.col + n) % kCols;
     const int r = start_.row + (start_.col + n) / kCols;
-    if (col == 0 || r >= kRows) return 0;
-    Cell& cell = con_.s_.text[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
-    if (cell.dbcs != 2) return 0;
-    cell = Cell{' ', cell.color, 0};
-    return 1;
+    if (col == 0 || r >= kRows) return false;
+    return con_.unpair_after(r, col);
 }
 
 // Stores the n cells of the run (the line, then blanks) into the grid and
 // returns the range of run cells that changed.
 std::pair<int, int> LineEditor::store_cells(int n) {
-    ConsoleState& s = con_.s_;
+    const ConsoleState& s = con_.state();
     const auto colour = static_cast<std::uint8_t>(s.text_color);
     std::vector<Cell> run(static_cast<std::size_t>(n), Cell{' ', colour, 0});
     for (std::size_t i = 0; i < line_.size(); i = next_char(i)) {
@@ -236,9 +219,10 @@ std::pair<int, int> LineEditor::store_cells(int n) {
     int lo = n, hi = 0;
     for (int idx = 0; idx < n; ++idx) {
         const int col = start_.col + idx;
-        Cell& cell = s.text[static_cast<std::size_t>(start_.row + col / kCols)][static_cast<std::size_t>(col % kCols)];
+        const int row = start_.row + col / kCols;
+        const Cell& cell = s.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(col % kCols)];
         if (cell == run[static_cast<std::size_t>(idx)]) continue;
-        cell = run[static_cast<std::size_t>(idx)];
+        con_.store_cell(row, col % kCols, run[static_cast<std::size_t>(idx)]);
         lo = std::min(lo, idx);
         hi = idx + 1;
     }
@@ -264,8 +248,8 @@ LineEditor::Pos LineEditor::caret_pos() const { return caret_ < line_.size() ? b
 // the colour already under it (a reverse-video caret behind the printed cells,
 // say), it takes the first of the cell colour, white and black that differs.
 std::uint32_t LineEditor::caret_colour(std::uint32_t under) const {
-    const int t = con_.s_.text_color;
-    const std::uint32_t glyph = t < 8 ? kColourCodes[static_cast<std::size_t>(t)] : con_.s_.palette[0];
+    const int t = con_.state().text_color;
+    const std::uint32_t glyph = t < 8 ? kColourCodes[static_cast<std::size_t>(t)] : con_.state().palette[0];
     const std::uint32_t cell = t < 8 ? glyph : kColourCodes[static_cast<std::size_t>(t - 8)];
     for (std::uint32_t c : {glyph, cell, rgb(255, 255, 255), rgb(0, 0, 0)})
         if (c != under) return c;
@@ -277,11 +261,8 @@ std::uint32_t LineEditor::caret_colour(std::uint32_t under) const {
 // glyph ink, so it shows the cell's background.
 void LineEditor::show_caret() {
     const Pos p = caret_pos();
-    Image& screen = con_.s_.screen;
-    const std::uint32_t c = caret_colour(screen.at(p.col * kCellW, p.row * kCellH));
-    for (int y = 0; y < kCellH; ++y)
-        for (int x = 0; x < 2; ++x) screen.at(p.col * kCellW + x, p.row * kCellH + y) = c;
-    con_.mark_rows(p.row * kCellH, (p.row + 1) * kCellH);
+    const std::uint32_t c = caret_colour(con_.state().screen.at(p.col * kCellW, p.row * kCellH));
+    con_.overlay(p.col * kCellW, p.row * kCellH, 2, kCellH, c);
     caret_shown_ = true;
     caret_at_ = p;
     caret_drawn_ = c;

@@ -25,9 +25,10 @@ LineValue take_line_value(std::string_view line);
 // Edits one line at the cursor, reading keys from the console's key buffer and
 // servicing the window while it waits. The line lays out in cells the way
 // printed text does and scrolls the text area when it grows past the last row.
+// It reaches the console only through the port the console hands it.
 class LineEditor {
 public:
-    explicit LineEditor(Console& con);
+    explicit LineEditor(LineEditPort& con);
     // Runs the whole entry: prompt, editing, retries, and the store.
     void run(std::string_view prompt, Fixed12& var);
 
@@ -46,8 +47,8 @@ private:
 
     void layout();
     void redraw();
-    int split_pair_before();
-    int split_pair_after(int n);
+    bool split_pair_before();
+    bool split_pair_after(int n);
     std::pair<int, int> store_cells(int n);
     void draw_run(int lo, int hi);
     int linear(const Pos& p) const;  // cells from the start of the line
@@ -57,7 +58,7 @@ private:
     Pos caret_pos() const;
     std::uint32_t caret_colour(std::uint32_t under) const;
 
-    Console& con_;
+    LineEditPort& con_;
     std::string line_;
     std::size_t caret_ = 0;  // byte index into line_
     bool overwrite_ = false;

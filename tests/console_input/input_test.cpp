@@ -285,7 +285,7 @@ TEST_F(EndTest, EndThrowsStatusZero) { EXPECT_EQ(end_status([&] { con.END(); }),
 TEST_F(EndTest, RepaintRequestRebuildsTheScreen) {
     con.PRINT("X");
     con.service();
-    con.state().screen.px.assign(con.state().screen.px.size(), rgb(1, 2, 3));
+    con.mutable_state().screen.px.assign(con.state().screen.px.size(), rgb(1, 2, 3));
     host.repaint_request();
     con.service();
     EXPECT_EQ(con.state().screen.at(600, 600), 0u);

@@ -80,7 +80,7 @@ struct Rig {
 
     Rig() {
         static_cast<ProxyHost&>(con.host()).target = &host;
-        ConsoleState& s = con.state();
+        ConsoleState& s = con.mutable_state();
         for (auto& row : s.text) row.fill(Cell{});
         s.col = s.row = 0;
         s.text_color = 7;

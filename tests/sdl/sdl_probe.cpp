@@ -13,7 +13,7 @@
 namespace {
 
 void report_keys(qv::Console& con) {
-    qv::KeyBuffer& keys = con.state().keys;
+    qv::KeyBuffer& keys = con.mutable_state().keys;
     while (!keys.empty()) {
         std::printf("key %d\n", keys.ring[keys.read]);
         ++keys.read;
