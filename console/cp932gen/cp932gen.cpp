@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
         if (n == 2) code = (code << 8) | static_cast<unsigned char>(out[1]);
         reverse.emplace_back(u, code);
     }
+    iconv_close(to_u);
+    iconv_close(from_u);
     std::FILE* f = std::fopen(argv[1], "w");
     if (!f) {
         std::perror(argv[1]);
