@@ -87,14 +87,14 @@ BuiltinSynth::~BuiltinSynth() { stop(); }
 bool BuiltinSynth::start() {
     if (running()) return true;
     api_ = api();
-    if (!api_ || !open_audio()) {
+    // The audio driver first (it fails at once where there is none), then the
+    // synth, and the device last: no device opens for a synth that cannot play.
+    if (!api_ || !open_audio() || !load_synth() || (device_ = open_device()) == 0) {
         stop();
         return false;
     }
-    if (!load_synth()) {
-        stop();
-        return false;
-    }
+    started_ = true;
+    closer_ = std::thread([this] { close_when_idle(); });
     return true;
 }
 
@@ -103,6 +103,11 @@ bool BuiltinSynth::open_audio() {
     seq::silence_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     audio_initialised_ = true;
+    return true;
+}
+
+// The device paused, or 0 when it cannot open.
+std::uint32_t BuiltinSynth::open_device() {
     SDL_AudioSpec want;
     std::memset(&want, 0, sizeof want);
     want.freq = kSampleRate;
@@ -113,8 +118,7 @@ bool BuiltinSynth::open_audio() {
     want.userdata = this;
     // No changes allowed: SDL converts if the device wants another format.
     SDL_AudioSpec have;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    return device_ != 0;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
 bool BuiltinSynth::load_synth() {
@@ -138,16 +142,33 @@ bool BuiltinSynth::load_synth() {
         api_->delete_synth(synth);
         return false;
     }
-    // The callback is paused until play(), so publishing the synth here is safe.
+    // The device opens after this, so publishing the synth here is safe.
     synth_ = synth;
     return true;
 }
 
 void BuiltinSynth::play() {
+    if (!started_) return;
+    std::lock_guard<std::mutex> lock(gate_);
+    playing_ = true;
     if (device_) SDL_PauseAudioDevice(device_, 0);
 }
 
+bool BuiltinSynth::device_open() {
+    std::lock_guard<std::mutex> lock(gate_);
+    return device_ != 0;
+}
+
 void BuiltinSynth::stop() {
+    if (closer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(closer_mutex_);
+            closer_stop_ = true;
+        }
+        closer_wake_.notify_one();
+        closer_.join();
+    }
+    started_ = false;
     // The device goes first, so that no callback renders a deleted synth.
     if (device_) SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -164,32 +185,85 @@ void BuiltinSynth::stop() {
 // leaves it to the next one.
 void BuiltinSynth::note_on(int channel, int key, int velocity) {
     if (!synth_) return;
+    std::lock_guard<std::mutex> lock(gate_);
     api_->noteon(synth_, channel, key, velocity);
-    notes_sent_.store(true, std::memory_order_release);
+    wake_for_note();
 }
 
 void BuiltinSynth::note_off(int channel, int key) {
     if (!synth_) return;
+    std::lock_guard<std::mutex> lock(gate_);
     api_->noteoff(synth_, channel, key);
-    notes_sent_.store(true, std::memory_order_release);
+    wake_for_note();
+}
+
+// Under gate_, just after a note went to the synth: a closed device opens
+// again, and its first buffer renders the note. The stream starts from
+// silence, as the old one ended in it, so the restart does not click. A
+// device that cannot open now (another program holds the only one) is tried
+// again at the next note. The flag goes up before the count: a callback
+// reads the count before it takes the flag, so one that finds no note saw
+// the count without this note.
+void BuiltinSynth::wake_for_note() {
+    notes_sent_.store(true);
+    notes_.fetch_add(1);
+    if (device_ != 0 || !playing_) return;
+    idle_buffers_ = 0;  // no callback runs while the device is closed
+    device_ = open_device();
+    if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+// The closer thread: closes the device once the callback has been idle for
+// kIdleBuffersBeforeClose buffers and no note came since it said so.
+void BuiltinSynth::close_when_idle() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(closer_mutex_);
+            closer_wake_.wait(lock, [this] { return close_asked_ || closer_stop_; });
+            if (closer_stop_) return;
+            close_asked_ = false;
+        }
+        std::lock_guard<std::mutex> lock(gate_);
+        if (device_ != 0 && notes_.load() == idle_at_notes_.load()) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
+    }
+}
+
+// From the callback: short, and never waiting on gate_.
+void BuiltinSynth::ask_close() {
+    {
+        std::lock_guard<std::mutex> lock(closer_mutex_);
+        close_asked_ = true;
+    }
+    closer_wake_.notify_one();
 }
 
 // Nothing to render: no note came since the last buffer, no voice sounds,
 // and the last buffers were pure silence, so the reverb and chorus tails
 // have died away too. Rendering would only produce more zeros.
 bool BuiltinSynth::idle() {
-    const bool sent = notes_sent_.exchange(false, std::memory_order_acq_rel);
+    const bool sent = notes_sent_.exchange(false);
     if (sent) silent_buffers_ = 0;
     return !sent && silent_buffers_ >= kSilentBuffersBeforeIdle && api_->active_voices(synth_) == 0;
 }
 
 void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
     auto* s = static_cast<BuiltinSynth*>(self);
+    // Read before idle() takes the note flag: a note counted after this read
+    // keeps the device open.
+    const std::uint32_t notes = s->notes_.load();
     if (!s->synth_ || s->idle()) {
         std::memset(stream, 0, static_cast<std::size_t>(len));
         s->limiter_.reset();
+        if (++s->idle_buffers_ == kIdleBuffersBeforeClose) {
+            s->idle_at_notes_.store(notes);
+            s->ask_close();
+        }
         return;
     }
+    s->idle_buffers_ = 0;
     // The device takes 16-bit stereo; the synth renders floats in chunks of
     // one buffer, which the limiter brings to 16 bits.
     auto* out = reinterpret_cast<std::int16_t*>(stream);

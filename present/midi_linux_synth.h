@@ -4,8 +4,11 @@
 // Notes arrive from the game thread; rendering happens only in the callback.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -16,6 +19,10 @@ inline constexpr int kBufferFrames = 512;
 // Buffers of pure silence, with no voice left, after which the callback stops
 // rendering until the next note.
 inline constexpr int kSilentBuffersBeforeIdle = 2;
+// Buffers the callback stays idle before the device is closed, so that a
+// waiting game has no audio thread waking for it: about a second, so that
+// the notes of one throw keep one device.
+inline constexpr int kIdleBuffersBeforeClose = 86;
 
 // Gain that brings a single full-velocity blip of the default piano to a peak
 // near -12 dBFS (measured with TimGM6mb: -12.2 to -14.0 dBFS over the game's
@@ -57,9 +64,12 @@ public:
     bool start();
     // Loads this soundfont only, instead of trying the usual ones (before start).
     void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
-    // Lets the audio callback run.
+    // Lets the audio callback run. Once nothing has sounded for a while the
+    // device is closed, and the next note opens it again.
     void play();
-    bool running() const { return device_ != 0; }
+    bool running() const { return started_; }
+    // Whether the audio device is open now (its thread runs).
+    bool device_open();
     const std::string& soundfont() const { return soundfont_; }
 
     void note_on(int channel, int key, int velocity);
@@ -69,8 +79,24 @@ private:
     const FluidApi* api_ = nullptr;
     void* settings_ = nullptr;
     void* synth_ = nullptr;
-    std::uint32_t device_ = 0;
+    bool started_ = false;
     bool audio_initialised_ = false;
+    // The device gate. gate_ orders the game thread's notes (and the reopen
+    // they may need) against the closer thread's close; the audio callback
+    // never takes it, since closing waits for the callback's thread.
+    std::mutex gate_;
+    std::uint32_t device_ = 0;  // under gate_
+    bool playing_ = false;      // play() was called (under gate_)
+    // Counted by the game thread under gate_; the callback notes the count it
+    // saw when it went idle, and the closer closes only if no note came since.
+    std::atomic<std::uint32_t> notes_{0};
+    std::atomic<std::uint32_t> idle_at_notes_{0};
+    std::mutex closer_mutex_;
+    std::condition_variable closer_wake_;
+    bool close_asked_ = false;  // under closer_mutex_
+    bool closer_stop_ = false;  // under closer_mutex_
+    std::thread closer_;
+    int idle_buffers_ = 0;      // consecutive idle callbacks (callback only)
     std::string soundfont_;
     std::string only_soundfont_;
     PeakLimiter limiter_;
@@ -81,9 +107,13 @@ private:
     int silent_buffers_ = 0;
 
     bool open_audio();
+    std::uint32_t open_device();
     bool load_synth();
     void stop();
     bool idle();
+    void wake_for_note();
+    void close_when_idle();
+    void ask_close();
     static void render(void* self, std::uint8_t* stream, int len);
 };
 

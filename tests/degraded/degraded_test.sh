@@ -7,8 +7,9 @@
 #   no_audio_device   SDL's audio driver cannot open ("dsp" without /dev/dsp,
 #                     then a driver name SDL does not know), and SDL's own
 #                     probing, which on a machine without sound finds nothing;
-#   everything_present the built-in synth plays (its audio thread runs): the
-#                     check the other cases rely on;
+#   everything_present the built-in synth plays (its device opens, here SDL's
+#                     disk driver, whose file appears): the check the other
+#                     cases rely on;
 #   no_soundfont      /usr/share/sounds covered by an empty folder;
 #   no_libfluidsynth  the library covered by an empty file;
 #   no_libasound      the library covered by one holding only the functions
@@ -71,6 +72,9 @@ drawn() {
     xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -format '%[fx:maxima.intensity > 0]' info: 2>/dev/null | grep -q 1
 }
 audio_threads() { grep -l '^SDLAudio' /proc/"$app_pid"/task/*/comm 2>/dev/null | wc -l; }
+# The built-in synth closes its device while nothing sounds, so an audio
+# thread says little: SDL's disk driver's file says whether it ever opened.
+export SDL_DISKAUDIOFILE=$work/audio.raw
 
 # Runs the game with SDL_AUDIODRIVER=$1 (unset when empty), the file or folder $3 covered by $2
 # (none when $2 is empty); $4 says whether the built-in synth must play
@@ -79,6 +83,7 @@ run_game() {
     local driver=$1 cover=$2 target=$3 synth=$4 what=$5 status
     : >"$work/out"
     : >"$work/err"
+    rm -f "$SDL_DISKAUDIOFILE"
     local audio=(env -u SDL_AUDIODRIVER)
     [ -n "$driver" ] && audio=(env SDL_AUDIODRIVER="$driver")
     if [ -n "$cover" ]; then
@@ -93,8 +98,8 @@ run_game() {
     wait_for drawn 10 || fail "$what: the title never drew"
     # The synth's device opens before the title draws.
     case $synth in
-    yes) [ "$(audio_threads)" -ge 1 ] || fail "$what: the built-in synth does not play" ;;
-    no) [ "$(audio_threads)" -eq 0 ] || fail "$what: an audio device plays" ;;
+    yes) [ -e "$SDL_DISKAUDIOFILE" ] || fail "$what: the built-in synth does not play" ;;
+    no) [ ! -e "$SDL_DISKAUDIOFILE" ] && [ "$(audio_threads)" -eq 0 ] || fail "$what: an audio device plays" ;;
     esac
     sleep 1
     kill -0 "$app_pid" 2>/dev/null || fail "$what: the game ended by itself: $(cat "$work/err")"
@@ -105,7 +110,10 @@ run_game() {
     app_pid=""
     [ "$status" -eq 0 ] || fail "$what: status $status: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "$what: printed on stdout: $(cat "$work/out")"
-    [ ! -s "$work/err" ] || fail "$what: printed on stderr: $(cat "$work/err")"
+    # SDL's disk driver announces itself and its file: the test's own choice.
+    grep -v -e '^CRITICAL: You are using the SDL disk i/o audio driver!$' -e '^CRITICAL:  Writing to file \[' \
+        "$work/err" >"$work/err.game"
+    [ ! -s "$work/err.game" ] || fail "$what: printed on stderr: $(cat "$work/err.game")"
     echo "ok: $what: window, title, close, status 0, nothing printed"
 }
 
@@ -123,24 +131,24 @@ no_audio_device)
     ;;
 everything_present)
     start_xvfb
-    run_game dummy "" "" yes "every part there, SDL's dummy audio device"
+    run_game disk "" "" yes "every part there, SDL's disk audio device"
     ;;
 no_soundfont)
     need_mounts
     start_xvfb
     mkdir -p "$work/empty"
-    run_game dummy "$work/empty" /usr/share/sounds no "/usr/share/sounds empty"
+    run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty"
     ;;
 no_libfluidsynth)
     need_mounts
     start_xvfb
     : >"$work/empty.so"
-    run_game dummy "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3"
+    run_game disk "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3"
     ;;
 no_libasound)
     need_mounts
     start_xvfb
-    run_game dummy "$standin" "$(library_file libasound.so.2)" no "libasound.so.2 without ALSA"
+    run_game disk "$standin" "$(library_file libasound.so.2)" no "libasound.so.2 without ALSA"
     ;;
 *) fail "unknown case" ;;
 esac

@@ -1,7 +1,9 @@
 // The built-in synth end to end: SDL's disk driver writes what the audio
 // callback renders, and the notes must be in the file at their pitch and at
 // the level the gain was set for. No sequencer is offered, so the built-in
-// synth is the output on any machine.
+// synth is the output on any machine. The probe keeps every open of the
+// device in one file, with the time it was closed as silence: the first two
+// notes share one open, the third comes after a long silence.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <sstream>
 #include <vector>
 
 #include "tests/sound/probe_run.h"
@@ -63,16 +66,22 @@ protected:
         std::filesystem::remove(path);
         result_ = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
                               {"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", path}},
-                             {"0@100", "7@700", "end@2300"});
+                              {"PROBE_AUDIO_OUT", path}},
+                             {"0@100", "7@700", "0@3600", "end@5200"});
         samples_ = read_mono(path);
         std::filesystem::remove(path);
+        std::istringstream lines(result_.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("device_open at ", 0) == 0) opens_.push_back(std::stoul(line.substr(15)));
+        }
     }
     static probe::Result result_;
     static std::vector<double> samples_;
+    static std::vector<std::size_t> opens_;  // where each open of the device begins
 };
 probe::Result BuiltinSynth::result_;
 std::vector<double> BuiltinSynth::samples_;
+std::vector<std::size_t> BuiltinSynth::opens_;
 
 TEST_F(BuiltinSynth, PeakLevelIsNearMinus12dBFS) {
     ASSERT_EQ(result_.status, 0);
@@ -92,10 +101,12 @@ TEST_F(BuiltinSynth, NotesSoundAtTheirPitch) {
     // The second note starts 600 ms after the first; the first has died away by then.
     const std::size_t second = onset(samples_, first + static_cast<std::size_t>(0.45 * kRate), 0.05);
     ASSERT_LT(second, samples_.size());
+    const std::size_t third = onset(samples_, second + static_cast<std::size_t>(2.0 * kRate), 0.05);
+    ASSERT_LT(third, samples_.size());
     const struct {
         std::size_t at;
         int note, other;
-    } notes[] = {{first, 60, 67}, {second, 67, 60}};
+    } notes[] = {{first, 60, 67}, {second, 67, 60}, {third, 60, 67}};
     for (const auto& c : notes) {
         SCOPED_TRACE(c.note);
         const double own = power_db(samples_, c.at, n, note_hz(c.note));
@@ -118,6 +129,22 @@ TEST_F(BuiltinSynth, TailDiesAwayBeforeTheSynthFallsSilent) {
     const std::size_t window = static_cast<std::size_t>(0.1 * kRate);
     const std::vector<double> tail(samples_.begin() + long(last - window), samples_.begin() + long(last));
     EXPECT_LT(peak_dbfs(tail), -70.0);
+}
+
+// Nothing runs while nothing sounds: the device closed in the long silence
+// and the third note opened it again. It closed only after a stretch of pure
+// silence, the new stream starts from silence, so neither end clicks, and the
+// note sounds within the first buffer of the new stream.
+TEST_F(BuiltinSynth, DeviceStopsInSilenceAndTheNextNoteStartsItAtOnce) {
+    ASSERT_EQ(opens_.size(), 2u) << result_.out;
+    const std::size_t restart = opens_[1];
+    ASSERT_GT(restart, static_cast<std::size_t>(2 * kRate));
+    ASSERT_LT(restart + 512, samples_.size());
+    constexpr std::size_t kBuffer = 512;
+    for (std::size_t i = restart - 4 * kBuffer; i < restart; ++i) ASSERT_EQ(samples_[i], 0.0) << "before the stop, " << i;
+    EXPECT_EQ(samples_[restart], 0.0);
+    EXPECT_LT(onset(samples_, restart, 0.0), restart + kBuffer);
+    EXPECT_GT(peak_dbfs({samples_.begin() + long(restart), samples_.begin() + long(restart + 8 * kBuffer)}), -30.0);
 }
 
 }  // namespace
