@@ -23,7 +23,7 @@ public:
     std::function<void(bool idle)> on_service;
     bool close_now = false;
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override {
-        if (on_service) on_service(wait_ms > 0);
+        if (on_service) on_service(wait_ms != 0);
         if (close_now) {
             HostEvent e;
             e.kind = HostEvent::Kind::Close;
