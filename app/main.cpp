@@ -31,7 +31,7 @@ struct Journals {
     std::optional<qv::BestTable> start_table;
 };
 
-int run(qv::SdlHost& window, const qv::Options& options, Journals& journals) {
+int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals) {
     qv::Host* host = &window;
     std::unique_ptr<qv::journal::RecordingHost> recorder;
     std::unique_ptr<qv::journal::ReplayHost> replayer;
@@ -46,9 +46,7 @@ int run(qv::SdlHost& window, const qv::Options& options, Journals& journals) {
         host = replayer.get();
     }
     qv::Console console(*host);
-    std::unique_ptr<qv::MidiOut> midi =
-        qv::make_linux_midi_out(qv::midi_choice(options.midi, options.mute, options.soundfont));
-    auto game = std::make_unique<qv::Game>(console, *midi);
+    auto game = std::make_unique<qv::Game>(console, midi);
     game->store = journals.store.get();
     try {
         qv::start_up(*game);
@@ -117,8 +115,14 @@ int main(int argc, char** argv) {
     if (!open_journals(parsed.options, journals)) return 2;
     return qv::run_main("quorvindelle", [&] {
         try {
+            // The MIDI output first: the built-in synth's soundfont loads
+            // while the window comes up. It goes before the window does.
+            std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
+                qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
             qv::SdlHost host;
-            return run(host, parsed.options, journals);
+            const int status = run(host, *midi, parsed.options, journals);
+            midi.reset();
+            return status;
         } catch (const qv::WindowError& e) {
             std::fprintf(stderr, "quorvindelle: cannot open a window: %s\n", e.what());
             return 1;

@@ -20,8 +20,11 @@ constexpr std::int32_t kHandle = 1;
 // so that a player can route the notes elsewhere with aconnect.
 class LinuxMidiOut : public MidiOut {
 public:
+    // The built-in synth, where it may be the output, starts loading at once,
+    // while the window comes up.
     explicit LinuxMidiOut(MidiChoice choice) : choice_(std::move(choice)) {
         if (!choice_.soundfont.empty()) builtin_.use_soundfont(choice_.soundfont);
+        if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin) builtin_.preload();
     }
 
     unsigned num_devs() override {
@@ -80,6 +83,7 @@ private:
         }
         if (const seq::Port* p = seq::best_port(ports, seq::Rank::Synth)) {
             dest_ = *p;
+            builtin_.discard();
             return;
         }
         if (builtin_.start()) return;

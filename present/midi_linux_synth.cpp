@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "present/midi_linux_seq.h"
@@ -84,12 +85,32 @@ const std::vector<std::string>& soundfont_paths() {
 
 BuiltinSynth::~BuiltinSynth() { stop(); }
 
+// The loader keeps to its own copy of the library's functions: api_ belongs
+// to the game thread, which sets it before any device opens.
+void BuiltinSynth::preload() {
+    if (loader_.joinable() || started_) return;
+    loader_ = std::thread([this] {
+        if (const FluidApi* a = api()) load_synth(a);
+    });
+}
+
 bool BuiltinSynth::start() {
     if (running()) return true;
-    api_ = api();
     // The audio driver first (it fails at once where there is none), then the
-    // synth, and the device last: no device opens for a synth that cannot play.
-    if (!api_ || !open_audio() || !load_synth() || (device_ = open_device()) == 0) {
+    // soundfont, and the device last: no device opens for a synth that cannot
+    // play. Without a preload the soundfont loads here; with one it may still
+    // be loading, and a soundfont that is there but fails to load leaves a
+    // synth that stays silent.
+    api_ = api();
+    if (!api_ || !open_audio() || !soundfont_readable()) {
+        stop();
+        return false;
+    }
+    if (!loader_.joinable() && synth_.load() == nullptr && !load_synth(api_)) {
+        stop();
+        return false;
+    }
+    if ((device_ = open_device()) == 0) {
         stop();
         return false;
     }
@@ -121,30 +142,59 @@ std::uint32_t BuiltinSynth::open_device() {
     return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
-bool BuiltinSynth::load_synth() {
-    settings_ = api_->new_settings();
+std::vector<std::string> BuiltinSynth::candidates() const {
+    return only_soundfont_.empty() ? soundfont_paths() : std::vector<std::string>{only_soundfont_};
+}
+
+// A soundfont candidate can be read and is one: a RIFF file of the "sfbk"
+// form (SF2 and SF3 alike). Whether it loads is the loader's to find out.
+bool BuiltinSynth::soundfont_readable() const {
+    for (const std::string& path : candidates()) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) continue;
+        char head[12] = {};
+        const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+                        std::memcmp(head + 8, "sfbk", 4) == 0;
+        std::fclose(f);
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool BuiltinSynth::load_synth(const FluidApi* a) {
+    settings_ = a->new_settings();
     if (!settings_) return false;
-    api_->settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-    api_->settings_setnum(settings_, "synth.gain", kGain);
+    a->settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+    a->settings_setnum(settings_, "synth.gain", kGain);
     // Only the presets in use are read into memory: a large soundfont costs
     // tens of megabytes instead of its full size.
-    api_->settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-    void* synth = api_->new_synth(settings_);
+    a->settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    void* synth = a->new_synth(settings_);
     if (!synth) return false;
-    const std::vector<std::string> only{only_soundfont_};
-    for (const std::string& path : only_soundfont_.empty() ? soundfont_paths() : only) {
-        if (access(path.c_str(), R_OK) == 0 && api_->sfload(synth, path.c_str(), 1) >= 0) {
+    for (const std::string& path : candidates()) {
+        if (access(path.c_str(), R_OK) == 0 && a->sfload(synth, path.c_str(), 1) >= 0) {
             soundfont_ = path;
             break;
         }
     }
     if (soundfont_.empty()) {
-        api_->delete_synth(synth);
+        a->delete_synth(synth);
         return false;
     }
-    // The device opens after this, so publishing the synth here is safe.
-    synth_ = synth;
+    // The callback renders once it sees the synth, complete from here on.
+    synth_.store(synth);
     return true;
+}
+
+// Notes need the loaded synth: a note sent while the soundfont is still
+// loading waits for it (the title sends none, so in practice nothing waits).
+void BuiltinSynth::wait_loaded() {
+    if (loader_.joinable()) loader_.join();
+}
+
+const std::string& BuiltinSynth::soundfont() {
+    wait_loaded();
+    return soundfont_;
 }
 
 void BuiltinSynth::play() {
@@ -160,6 +210,7 @@ bool BuiltinSynth::device_open() {
 }
 
 void BuiltinSynth::stop() {
+    wait_loaded();
     if (closer_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(closer_mutex_);
@@ -174,9 +225,9 @@ void BuiltinSynth::stop() {
     device_ = 0;
     if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_initialised_ = false;
-    if (synth_) api_->delete_synth(synth_);
-    synth_ = nullptr;
-    if (settings_) api_->delete_settings(settings_);
+    // The loader may have loaded without start() having set api_.
+    if (void* synth = synth_.exchange(nullptr)) api()->delete_synth(synth);
+    if (settings_) api()->delete_settings(settings_);
     settings_ = nullptr;
 }
 
@@ -184,16 +235,22 @@ void BuiltinSynth::stop() {
 // it renders that note; a callback that runs in between renders it anyway or
 // leaves it to the next one.
 void BuiltinSynth::note_on(int channel, int key, int velocity) {
-    if (!synth_) return;
+    if (!started_) return;
+    wait_loaded();
+    void* synth = synth_.load();
+    if (!synth) return;
     std::lock_guard<std::mutex> lock(gate_);
-    api_->noteon(synth_, channel, key, velocity);
+    api_->noteon(synth, channel, key, velocity);
     wake_for_note();
 }
 
 void BuiltinSynth::note_off(int channel, int key) {
-    if (!synth_) return;
+    if (!started_) return;
+    wait_loaded();
+    void* synth = synth_.load();
+    if (!synth) return;
     std::lock_guard<std::mutex> lock(gate_);
-    api_->noteoff(synth_, channel, key);
+    api_->noteoff(synth, channel, key);
     wake_for_note();
 }
 
@@ -246,7 +303,7 @@ void BuiltinSynth::ask_close() {
 bool BuiltinSynth::idle() {
     const bool sent = notes_sent_.exchange(false);
     if (sent) silent_buffers_ = 0;
-    return !sent && silent_buffers_ >= kSilentBuffersBeforeIdle && api_->active_voices(synth_) == 0;
+    return !sent && silent_buffers_ >= kSilentBuffersBeforeIdle && api_->active_voices(synth_.load()) == 0;
 }
 
 void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
@@ -254,7 +311,7 @@ void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
     // Read before idle() takes the note flag: a note counted after this read
     // keeps the device open.
     const std::uint32_t notes = s->notes_.load();
-    if (!s->synth_ || s->idle()) {
+    if (s->synth_.load() == nullptr || s->idle()) {
         std::memset(stream, 0, static_cast<std::size_t>(len));
         s->limiter_.reset();
         if (++s->idle_buffers_ == kIdleBuffersBeforeClose) {
@@ -271,7 +328,7 @@ void BuiltinSynth::render(void* self, std::uint8_t* stream, int len) {
     bool silent = true;
     for (int left = len / 4; left > 0;) {
         const int frames = std::min(left, kBufferFrames);
-        s->api_->write_float(s->synth_, frames, block, 0, 2, block, 1, 2);
+        s->api_->write_float(s->synth_.load(), frames, block, 0, 2, block, 1, 2);
         silent = s->limiter_.process(block, out, frames) && silent;
         out += 2 * frames;
         left -= frames;

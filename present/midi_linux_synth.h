@@ -59,26 +59,39 @@ public:
     BuiltinSynth(const BuiltinSynth&) = delete;
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;
 
-    // Opens the audio device (paused) and loads the synth and a soundfont;
-    // false, with nothing left open, when any of them fails.
-    bool start();
-    // Loads this soundfont only, instead of trying the usual ones (before start).
+    // Loads this soundfont only, instead of trying the usual ones (before
+    // preload and start).
     void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
+    // Starts loading FluidSynth and the soundfont on a thread of its own, so
+    // that the load overlaps the window's start. Optional: start() loads
+    // whatever was not preloaded.
+    void preload();
+    // Opens the audio device (paused) for a synth that can play: FluidSynth
+    // is there and a soundfont is readable. The soundfont itself may still be
+    // loading: the first note waits for it. False, with nothing left open,
+    // when the synth cannot play.
+    bool start();
+    // Gives up a preload that will not be used.
+    void discard() { stop(); }
     // Lets the audio callback run. Once nothing has sounded for a while the
     // device is closed, and the next note opens it again.
     void play();
     bool running() const { return started_; }
     // Whether the audio device is open now (its thread runs).
     bool device_open();
-    const std::string& soundfont() const { return soundfont_; }
+    // The soundfont in use, once loaded ("" when none could be).
+    const std::string& soundfont();
 
     void note_on(int channel, int key, int velocity);
     void note_off(int channel, int key);
 
 private:
     const FluidApi* api_ = nullptr;
+    // Written by the loader; the game thread reads them after joining it,
+    // the audio callback reads synth_ (nullptr until loaded: silence).
     void* settings_ = nullptr;
-    void* synth_ = nullptr;
+    std::atomic<void*> synth_{nullptr};
+    std::thread loader_;
     bool started_ = false;
     bool audio_initialised_ = false;
     // The device gate. gate_ orders the game thread's notes (and the reopen
@@ -108,7 +121,10 @@ private:
 
     bool open_audio();
     std::uint32_t open_device();
-    bool load_synth();
+    std::vector<std::string> candidates() const;
+    bool soundfont_readable() const;
+    bool load_synth(const FluidApi* a);
+    void wait_loaded();
     void stop();
     bool idle();
     void wake_for_note();

@@ -4,6 +4,7 @@
  * had slept in clock_nanosleep by then (the designed pauses, to be subtracted),
  * and when the libraries were loaded (this library's constructor). On the way
  * it notes the milestones of start-up: SDL's video started, the window made,
+ * text input started (an input method looked for),
  * the audio device opened, the MIDI output opened (its device let run).
  * Times are CLOCK_REALTIME nanoseconds, written once to the file named by
  * QV_FIRST_FRAME_LOG when the drawn frame goes out; a milestone not reached
@@ -22,7 +23,7 @@
 #include <unistd.h>
 
 static long long loaded_ns, first_present_ns, slept_ns;
-static long long video_ns, window_ns, audio_open_ns, audio_opened_ns, audio_play_ns;
+static long long video_ns, window_ns, text_input_ns, audio_open_ns, audio_opened_ns, audio_play_ns;
 static int reported, long_sleep_reported;
 
 static long long now_ns(clockid_t clock) {
@@ -55,6 +56,7 @@ static void seen(const XImage* im, int x0, int y0, unsigned w, unsigned h) {
     if (!f) return;
     fprintf(f, "loaded_ns %lld\nfirst_present_ns %lld\nfirst_drawn_ns %lld\nslept_before_ns %lld\n", loaded_ns,
             first_present_ns, t, slept_ns);
+    fprintf(f, "text_input_ns %lld\n", text_input_ns);
     fprintf(f, "video_ns %lld\nwindow_ns %lld\naudio_open_ns %lld\naudio_opened_ns %lld\naudio_play_ns %lld\n",
             video_ns, window_ns, audio_open_ns, audio_opened_ns, audio_play_ns);
     fclose(f);
@@ -90,6 +92,13 @@ void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, uint32_t f
     void* r = real(title, x, y, w, h, flags);
     if (!window_ns) window_ns = now_ns(CLOCK_REALTIME);
     return r;
+}
+
+void SDL_StartTextInput(void) {
+    static void (*real)(void);
+    if (!real) real = dlsym(RTLD_NEXT, "SDL_StartTextInput");
+    real();
+    if (!text_input_ns) text_input_ns = now_ns(CLOCK_REALTIME);
 }
 
 uint32_t SDL_OpenAudioDevice(const char* device, int capture, const void* want, void* have, int changes) {

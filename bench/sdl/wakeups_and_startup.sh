@@ -12,7 +12,9 @@
 #     server, less the time the main thread slept before it, and the same for
 #     startup_floor, started in turn, RUNS (7) each; medians and their ratio,
 #     and where the game's time goes (medians of its milestones).
-# Usage: wakeups_and_startup.sh GAME SHIM FLOOR [RUNS]
+# With OTHER=GAME2 the start-up also starts GAME2 in turn (another build of
+# the game, e.g. before a change), for a comparison measured in one run.
+# Usage: [PARTS=startup|waiting] [OTHER=GAME2] wakeups_and_startup.sh GAME SHIM FLOOR [RUNS]
 # e.g. bench/sdl/wakeups_and_startup.sh build/app/quorvindelle \
 #        build/bench/sdl/libfirst_frame_shim.so build/bench/sdl/startup_floor
 set -u
@@ -97,8 +99,8 @@ one_start() {
     stop_game
     awk -v t0="$t0" '{ v[$1] = $2 }
         function at(k) { return v[k] ? sprintf("%.1f", (v[k] - t0) / 1e6) : "-" }
-        END { printf "%.1f %s %s %s %s %s %s\n", (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6,
-              at("loaded_ns"), at("video_ns"), at("window_ns"), at("audio_open_ns"), at("audio_opened_ns"), at("audio_play_ns") }' "$work/first"
+        END { printf "%.1f %s %s %s %s %s %s %s\n", (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6,
+              at("loaded_ns"), at("video_ns"), at("window_ns"), at("text_input_ns"), at("audio_open_ns"), at("audio_opened_ns"), at("audio_play_ns") }' "$work/first"
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
@@ -107,26 +109,38 @@ startup() {  # $1: SDL_AUDIODRIVER
     local driver=$1 i g f
     : >"$work/game_starts"
     : >"$work/floor_starts"
+    : >"$work/other_starts"
     for ((i = 0; i < runs; i++)); do
         one_start "$game" "$driver" >>"$work/game_starts"
         one_start "$floor" "$driver" >>"$work/floor_starts"
+        [ -n "${OTHER:-}" ] && one_start "$OTHER" "$driver" >>"$work/other_starts"
     done
     g=$(cut -d' ' -f1 "$work/game_starts" | median)
     f=$(cut -d' ' -f1 "$work/floor_starts" | median)
     echo "start-up, audio $driver, median of $runs started in turn: game $g ms, floor $f ms, ratio $(awk -v g="$g" -v f="$f" 'BEGIN { printf "%.2f", g / f }')"
     echo "    game runs (ms): $(cut -d' ' -f1 "$work/game_starts" | tr '\n' ' ')"
     echo "    floor runs (ms): $(cut -d' ' -f1 "$work/floor_starts" | tr '\n' ' ')"
-    local names=("" "libraries loaded" "SDL video started" "window made" "audio device opening" "audio device open" "MIDI output open")
+    if [ -n "${OTHER:-}" ]; then
+        local o
+        o=$(cut -d' ' -f1 "$work/other_starts" | median)
+        echo "    $OTHER: median $o ms, ratio to the floor $(awk -v g="$o" -v f="$f" 'BEGIN { printf "%.2f", g / f }'); runs (ms): $(cut -d' ' -f1 "$work/other_starts" | tr '\n' ' ')"
+    fi
+    local names=("" "libraries loaded" "SDL video started" "window made" "text input on" "audio device opening" "audio device open" "MIDI output open")
     local line="    game milestones after exec (medians, ms):"
-    for k in 2 3 4 5 6 7; do
+    for k in 2 3 4 5 6 7 8; do
         line+=" ${names[$((k - 1))]} $(cut -d' ' -f$k "$work/game_starts" | grep -v -- - | median);"
     done
     echo "$line first drawn frame $g"
 }
 
 echo "(a shared machine: other builds and tests run beside this; load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
-startup dummy
-startup no-such-driver
-waiting dummy
-waiting no-such-driver
+# PARTS=startup or PARTS=waiting runs only that half.
+if [ "${PARTS:-all}" != waiting ]; then
+    startup dummy
+    startup no-such-driver
+fi
+if [ "${PARTS:-all}" != startup ]; then
+    waiting dummy
+    waiting no-such-driver
+fi
 echo "(load at the end $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -3,7 +3,9 @@
 // the level the gain was set for. No sequencer is offered, so the built-in
 // synth is the output on any machine. The probe keeps every open of the
 // device in one file, with the time it was closed as silence: the first two
-// notes share one open, the third comes after a long silence.
+// notes share one open, the third comes after a long silence. The first note
+// comes late enough for the soundfont, which loads behind the open as it does
+// behind the game's title, to be ready.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,7 +69,7 @@ protected:
         result_ = probe::run({{"LD_LIBRARY_PATH", QV_FAKE_ASOUND_DIR},
                               {"SDL_AUDIODRIVER", "disk"},
                               {"PROBE_AUDIO_OUT", path}},
-                             {"0@100", "7@700", "0@3600", "end@5200"});
+                             {"0@600", "7@1200", "0@4100", "end@5700"});
         samples_ = read_mono(path);
         std::filesystem::remove(path);
         std::istringstream lines(result_.out);
