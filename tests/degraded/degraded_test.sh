@@ -13,13 +13,17 @@
 #   no_soundfont      /usr/share/sounds covered by an empty folder;
 #   no_libfluidsynth  the library covered by an empty file;
 #   no_libasound      the library covered by one holding only the functions
-#                     SDL2 links, all failing (SDL2 itself needs the file).
+#                     SDL2 links, all finding nothing (SDL2 itself needs the file);
+#   fake_libraries    each fake library set the sound tests build, found first
+#                     on the library path, with SDL_AUDIODRIVER unset so that
+#                     SDL's own ALSA audio calls into the fakes too.
 # The game gets no option and no variable of its own: files are hidden with
 # bind mounts in a private mount namespace (root and unshare needed, else the
 # case is skipped with status 77, as it is when Xvfb cannot start).
-# Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR
+# Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR [FAKE_DIR BROKEN_DIR]
 set -u
-case=$1 game=$2 xclose=$3 standin=$4 work=$5
+case=$1 game=$2 xclose=$3 standin=$4 work=$5 fake_dir=${6:-} broken_dir=${7:-}
+game_env=()
 mkdir -p "$work"
 rm -rf "${work:?}"/*
 
@@ -84,8 +88,8 @@ run_game() {
     : >"$work/out"
     : >"$work/err"
     rm -f "$SDL_DISKAUDIOFILE"
-    local audio=(env -u SDL_AUDIODRIVER)
-    [ -n "$driver" ] && audio=(env SDL_AUDIODRIVER="$driver")
+    local audio=(env -u SDL_AUDIODRIVER "${game_env[@]}")
+    [ -n "$driver" ] && audio=(env SDL_AUDIODRIVER="$driver" "${game_env[@]}")
     if [ -n "$cover" ]; then
         "${audio[@]}" unshare --mount sh -c 'mount --bind "$1" "$2" && exec "$3"' sh \
             "$cover" "$target" "$game" >"$work/out" 2>"$work/err" &
@@ -149,6 +153,19 @@ no_libasound)
     need_mounts
     start_xvfb
     run_game disk "$standin" "$(library_file libasound.so.2)" no "libasound.so.2 without ALSA"
+    ;;
+fake_libraries)
+    start_xvfb
+    [ -n "$fake_dir" ] && [ -n "$broken_dir" ] || fail "the fake library folders are not given"
+    game_env=(LD_LIBRARY_PATH="$fake_dir")
+    run_game "" "" "" any "fake libasound, no sequencer"
+    game_env=(LD_LIBRARY_PATH="$fake_dir"
+              FAKE_SEQ_PORTS="128:0:0x62:0x160004:FLUID Synth (4242):Synth input port (4242-0)")
+    run_game "" "" "" no "fake libasound with a synth port"
+    game_env=(LD_LIBRARY_PATH="$broken_dir")
+    run_game "" "" "" no "fake libasound without a function the game needs, FluidSynth without any"
+    game_env=(LD_LIBRARY_PATH="$(dirname "$standin")")
+    run_game "" "" "" no "libasound.so.2 with only what SDL2 links"
     ;;
 *) fail "unknown case" ;;
 esac
