@@ -30,4 +30,8 @@ sequencer or a built-in General MIDI synthesizer.")
 # MIDI soundfont for the built-in synth.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2, libfluidsynth3, timgm6mb-soundfont | sf2-soundfont-gm")
+# The package holds the game component only. Installed by component, CPack
+# writes its list of files to install_manifest_game.txt, so it never replaces
+# the install_manifest.txt of a `cmake --install` that the uninstall recipe reads.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};game;/")
 include(CPack)

@@ -2,7 +2,7 @@
 # cmake --install puts a player's files, and only those, in the XDG places; the
 # desktop entry starts the installed game by its full path; the developer tools
 # come only with their own component; the uninstall recipe of docs/desktop.md
-# removes every file the install put there.
+# removes every file the install put there, even after a package was made.
 # Usage: install_test.sh BUILD_DIR WORKDIR
 set -u
 build=$1 work=$2
@@ -45,6 +45,8 @@ for gz in "$prefix"/share/doc/quorvindelle/*.gz "$prefix"/share/man/man6/*.gz; d
     [ -f "$gz" ] && { gzip -t "$gz" || fail "$gz is not gzip"; }
 done
 
+# Making the package meanwhile keeps the list the recipe reads.
+cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 # The recipe of docs/desktop.md leaves only empty folders.
 (cd "$build" && xargs -d '\n' rm -f <install_manifest.txt)
 [ -z "$(files_under "$prefix")" ] || fail "left after uninstalling: $(files_under "$prefix" | tr '\n' ' ')"
