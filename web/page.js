@@ -161,7 +161,10 @@ const QvPage = (() => {
     const rect = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - rect.left) * W / rect.width);
     const y = Math.floor((e.clientY - rect.top) * H / rect.height);
-    // Outside the picture the pointer is not seen, as on the desktop.
+    // While a button is held the pointer is captured: outside the picture it
+    // stands at the nearest edge, so that a release out there still ends the
+    // drag. Otherwise, outside the picture the pointer is not seen.
+    if (canvas.hasPointerCapture(e.pointerId)) return [Math.min(Math.max(x, 0), W - 1), Math.min(Math.max(y, 0), H - 1)];
     return (x < 0 || y < 0 || x >= W || y >= H) ? [-1, -1] : [x, y];
   }
   const BUTTON = { 0: 0, 2: 1 };
@@ -187,6 +190,7 @@ const QvPage = (() => {
     const b = BUTTON[e.button];
     if (b === undefined || !hasFocus()) return;
     const [x, y] = pixel(e);
+    if (canvas.hasPointerCapture(e.pointerId)) canvas.releasePointerCapture(e.pointerId);
     push({ kind: MOVE, x, y });
     push({ kind: UP, button: b, x, y });
   }

@@ -64,6 +64,8 @@ before(async () => {
     'Up', 'idle', 'Enter', 'idle', 'shot lane.png',
     'move 220 17', 'down left', 'idle', 'up left', 'idle', 'shot placed.png',
     'move 300 302', 'down left', 'idle', 'move 330 302', 'up left', 'idle', 'shot thrown.png',
+    'move 220 17', 'down left', 'idle', 'up left', 'idle',
+    'move 300 302', 'down left', 'idle', 'move 639 302', 'up left', 'idle', 'shot outside.png',
   ]);
   reference('name', [
     'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'shot entry.png',
@@ -168,6 +170,18 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   await idle(page, n);
   assert.equal(await differs(page, shot('thrown.png')), '', 'the throw ended as it does headless');
   assert.equal(await page.evaluate(() => localStorage.length), 0, 'nothing kept unless asked');
+
+  // A drag released outside the picture still throws, from its nearest edge.
+  await page.mouse.click(...await at(page, 220, 17));
+  n = await idle(page, n);
+  await page.mouse.move(...await at(page, 300, 302));
+  await page.mouse.down();
+  n = await idle(page, n);
+  const [rx, ry] = await at(page, 639, 302);
+  await page.mouse.move(rx + 60, ry, { steps: 3 });
+  await page.mouse.up();
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('outside.png')), '', 'the release outside ended the drag');
   // The throw's hits played notes, and the synth's output was not silent.
   const sound = await page.evaluate(() => QvPage.Sound.state);
   assert.ok(sound.notes > 0, 'notes were played');
