@@ -49,6 +49,7 @@ libclang-rt-14-dev
 libsdl2-gfx-dev          # the peer raster benchmark
 lintian                  # the package check
 appstream                # appstreamcli validate
+stress-ng                # the processor load beside scripts/stress
 EOF
     set_web
 }
