@@ -120,6 +120,9 @@ public:
     virtual void drop_keys() = 0;
     virtual void drew(int row0, int row1, std::uint64_t pixels) = 0;
     virtual void beep() = 0;
+    // Text input on at the caret's cell (picture pixels), and off.
+    virtual void start_text_input(int x, int y, int w, int h) = 0;
+    virtual void stop_text_input() = 0;
 
 protected:
     ~LineEditPort() = default;
@@ -208,6 +211,8 @@ private:
     void wait_for_input() override;
     void drop_keys() override;
     void beep() override;
+    void start_text_input(int x, int y, int w, int h) override { host_.start_text_input(x, y, w, h); }
+    void stop_text_input() override { host_.stop_text_input(); }
 
     Host& host_;
     ConsoleState s_;

@@ -18,6 +18,7 @@
 // gate while the program only waits for input), or a run past its time limit,
 // throws RunStuck naming where the gate was queued.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -95,6 +96,9 @@ public:
     bool queue_empty() const { return queue_.empty(); }
     int presents() const { return presents_; }
     std::pair<int, int> last_present_rows() const { return last_rows_; }  // [row0, row1)
+    // Whether text input is on, and the caret cell it was last asked for at.
+    bool text_input_on() const { return text_input_on_; }
+    std::array<int, 4> text_input_rect() const { return text_input_rect_; }  // x, y, w, h
 
     // Host.
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
@@ -106,8 +110,15 @@ public:
     void sleep_until_us(std::int64_t t) override;
     LocalTime local_time() override;
     void beep() override { ++beeps_; }
+    void start_text_input(int x, int y, int w, int h) override {
+        text_input_on_ = true;
+        text_input_rect_ = {x, y, w, h};
+    }
+    void stop_text_input() override { text_input_on_ = false; }
 
 private:
+    bool text_input_on_ = false;
+    std::array<int, 4> text_input_rect_{};
     void push_button(HostEvent::Kind kind, int button);
     struct Item {
         enum class Kind { Event, Idle, Ms, Servicing, Call, Pause } kind;

@@ -57,6 +57,13 @@ public:
 
     // The system beep: key buffer full, line entry too long.
     virtual void beep() = 0;
+
+    // Text input (an input method's composition) is on only while a line
+    // entry waits: (x, y, w, h) is the caret's cell in picture pixels, where
+    // a composition shows and its candidate list opens. Called again as the
+    // caret moves; a host without an input method ignores both.
+    virtual void start_text_input(int x, int y, int w, int h) { (void)x, (void)y, (void)w, (void)h; }
+    virtual void stop_text_input() {}
 };
 
 // How the program ends: END, a closed window, or an error report (status 1).

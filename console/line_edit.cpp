@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/cp932.h"
+#include "console/font.h"
 #include "console/keys.h"
 
 namespace qv {
@@ -67,6 +68,7 @@ std::string LineEditor::edit() {
         show_caret();
     }
     hide_caret();
+    con_.stop_text_input();
     con_.set_caret_visible(false);
     con_.move_cursor(end_.row, end_.col);
     con_.line_break();
@@ -263,6 +265,9 @@ void LineEditor::show_caret() {
     const Pos p = caret_pos();
     const std::uint32_t c = caret_colour(con_.state().screen.at(p.col * kCellW, p.row * kCellH));
     con_.overlay(p.col * kCellW, p.row * kCellH, 2, kCellH, c);
+    // Composed text goes where the caret is: the cell it stands in.
+    const bool wide = caret_ < line_.size() && font::char_length(line_, caret_) == 2;
+    con_.start_text_input(p.col * kCellW, p.row * kCellH, wide ? 2 * kCellW : kCellW, kCellH);
     caret_shown_ = true;
     caret_at_ = p;
     caret_drawn_ = c;

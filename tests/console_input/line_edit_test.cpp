@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <variant>
 #include <vector>
 
@@ -187,6 +188,38 @@ TEST_F(LineEditTest, CaretIsATwoPixelBarAtTheInsertionPointAndHiddenAfter) {
     EXPECT_TRUE(checked);
     const Image& s = con.state().screen;
     for (int x : {8 * kCellW, 8 * kCellW + 1, 9 * kCellW}) EXPECT_EQ(s.at(x, 0), 0u);
+}
+
+// Text input is on only while the entry waits, asked for at the caret's cell
+// (two cells wide on a double-byte character), and off again after Enter.
+TEST_F(LineEditTest, TextInputIsOnAtTheCaretOnlyWhileTheEntryWaits) {
+    std::vector<std::array<int, 5>> seen;  // on, x, y, w, h at each idle wait
+    auto look = [&] {
+        const auto r = host.text_input_rect();
+        seen.push_back({host.text_input_on() ? 1 : 0, r[0], r[1], r[2], r[3]});
+    };
+    con.service();
+    look();
+    host.wait_idle();
+    host.then(look);
+    host.text("ab日");
+    host.wait_idle();
+    host.then(look);
+    host.key(key::Left);
+    host.wait_idle();
+    host.then(look);
+    host.key(key::Enter);
+    Fixed12 name;
+    con.INPUT(" Name", name);
+    look();
+    const std::vector<std::array<int, 5>> want = {
+        {0, 0, 0, 0, 0},                             // before the entry
+        {1, 7 * kCellW, 0, kCellW, kCellH},          // after " Name? "
+        {1, 11 * kCellW, 0, kCellW, kCellH},         // behind "ab日"
+        {1, 9 * kCellW, 0, 2 * kCellW, kCellH},      // on the 日
+        {0, 9 * kCellW, 0, 2 * kCellW, kCellH},      // after Enter
+    };
+    EXPECT_EQ(seen, want);
 }
 
 TEST_F(LineEditTest, ReverseVideoEntryKeepsItsCellsAndDrawsABlackCaret) {
