@@ -26,17 +26,6 @@ constexpr std::array<int, 20> kBallColor = {15, 9, 11, 5, 7, 13, 9, 11, 5, 7,
                                             13, 9, 11, 5, 7, 13, 9, 11, 5, 7};
 constexpr std::array<int, 4> kBallNote = {4, 7, 9, 12};
 
-// Each item is exactly as wide as the menu box: 39 bytes once in CP932.
-constexpr std::array<const char*, 7> kMenuText = {
-    " A  スタート      :  Start Throwing    ",
-    " B  レベル        :  Level             ",
-    " C  スコア記録　  :  Best 20           ",
-    " D  プレーヤー名  :  Player's Name     ",
-    " E  スコア破棄    :  Delete Best 20    ",
-    " F  アニメ速度    :  Animation speed   ",
-    " G  終  了        :  End               ",
-};
-
 // The credit line: the circle drawn over its twelfth character makes a
 // copyright sign of the C.
 constexpr const char* kCredit = "Copyright  C 2026  The Quorvindelle lane crew";
@@ -100,17 +89,38 @@ void choose_speed(Game& g) {
     g.Dt = dt_of_speed(g.AnimSpeed);
 }
 
+void start_game(Game& g) {
+    g.GamesPlayed += 1;
+    play_game(g);
+}
+
+void enter_name(Game& g) {
+    name_entry(g);
+    keep(g);
+}
+
+void end_program(Game& g) { g.con.END(); }
+
+// The main menu, item by item from the top: its text and what choosing it
+// does. The menu's length, its box and its dispatch all follow this table.
+struct MenuItem {
+    const char* text;  // exactly as wide as the menu box: 39 bytes once in CP932
+    void (*action)(Game&);
+};
+constexpr std::array<MenuItem, 7> kMainMenu = {{
+    {" A  スタート      :  Start Throwing    ", start_game},
+    {" B  レベル        :  Level             ", choose_level},
+    {" C  スコア記録　  :  Best 20           ", show_best20},
+    {" D  プレーヤー名  :  Player's Name     ", enter_name},
+    {" E  スコア破棄    :  Delete Best 20    ", delete_best20},
+    {" F  アニメ速度    :  Animation speed   ", choose_speed},
+    {" G  終  了        :  End               ", end_program},
+}};
+constexpr int kMainMenuItems = static_cast<int>(kMainMenu.size());
+static_assert(kMainMenuItems <= 10, "Game::MenuText holds items 1 to 10");
+
 void run_menu_item(Game& g, long item) {
-    switch (item) {
-    case 1: g.GamesPlayed += 1; play_game(g); break;
-    case 2: choose_level(g); break;
-    case 3: show_best20(g); break;
-    case 4: name_entry(g); keep(g); break;
-    case 5: delete_best20(g); break;
-    case 6: choose_speed(g); break;
-    case 7: g.con.END();
-    default: break;
-    }
+    if (item >= 1 && item <= kMainMenuItems) kMainMenu[static_cast<std::size_t>(item - 1)].action(g);
 }
 
 // One frame, throw after throw until a strike. False when the player cancelled.
@@ -163,7 +173,7 @@ void fill_tables(Game& g) {
     // Filled level by level, as the layouts are read: level 1's frames first.
     for (int level = 1; level <= 4; ++level)
         for (int f = 1; f <= 18; ++f) g.PinCount(level, f) = 10;
-    for (int k = 1; k <= 7; ++k) g.MenuText(k) = cp932(kMenuText[k - 1]);
+    for (int k = 1; k <= kMainMenuItems; ++k) g.MenuText(k) = cp932(kMainMenu[static_cast<std::size_t>(k - 1)].text);
 }
 
 void set_settings(Game& g) {
@@ -216,7 +226,7 @@ void start_up(Game& g) {
 void main_menu_loop(Game& g) {
     for (;;) {
         g.con.TICK();
-        FMENU1(g, 19, 3, 39, 7, g.MenuSel);
+        FMENU1(g, 19, 3, 39, kMainMenuItems, g.MenuSel);
         run_menu_item(g, to_index(g.MenuSel));
     }
 }
