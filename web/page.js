@@ -204,7 +204,11 @@ const QvPage = (() => {
     Sound.gesture();
     if (e.isComposing || e.keyCode === 229) return;  // the input method has it
     const ctrl = e.ctrlKey || e.metaKey;
-    if (TAKEN.has(e.key) && e.key !== ' ') {
+    if (e.altKey && e.key === 'Enter') {
+      // Alt+Enter toggles fullscreen, as on the desktop (F11 is the browser's own).
+      e.preventDefault();
+      toggleFullscreen();
+    } else if (TAKEN.has(e.key) && e.key !== ' ') {
       e.preventDefault();
       push({ kind: KEY, text: e.key, shift: e.shiftKey, ctrl });
     } else if (ctrl && (e.key === 'c' || e.key === 'C')) {
@@ -273,10 +277,12 @@ const QvPage = (() => {
 
   // ----- page controls -----
   restartButton.addEventListener('click', () => { start(); field.focus({ preventScroll: true }); });
-  $('fullscreen').addEventListener('click', () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else $('game').requestFullscreen().catch(() => {});
-  });
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if ($('game').requestFullscreen) $('game').requestFullscreen().catch(() => {});
+    field.focus({ preventScroll: true });
+  }
+  $('fullscreen').addEventListener('click', toggleFullscreen);
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   document.addEventListener('visibilitychange', () => { if (!document.hidden) push({ kind: REPAINT }); });

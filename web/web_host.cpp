@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sstream>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/cp932.h"
@@ -185,9 +185,13 @@ std::optional<BestTable> WebScoreStore::load() {
     char* text = qv_js_kept_load();
     if (text == nullptr) return std::nullopt;
     std::vector<std::string> lines;
-    std::istringstream in(text);
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
     std::free(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
     try {
         return parse_table_lines(lines);
     } catch (const BadTable& e) {
