@@ -14,7 +14,6 @@ int main() {
     const int status = qv::run_main("quorvindelle", [] {
         qv::WebHost host;
         qv::Console console(host);
-        host.watch(&console.state());
         qv::WebMidiOut midi;
         qv::WebScoreStore store;
         auto game = std::make_unique<qv::Game>(console, midi);

@@ -5,7 +5,7 @@
 'use strict';
 
 const QvPage = (() => {
-  const W = 640, H = 702, CELL_W = 8, CELL_H = 18;
+  const W = 640, H = 702, CELL_W = 8, CELL_H = 18;  // the picture, one text cell
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen'), field = $('field'), frame = $('frame');
   const statusLine = $('status'), restartButton = $('restart'), touchKeys = $('touchkeys');
@@ -21,7 +21,7 @@ const QvPage = (() => {
 
   let run = null;       // the running game: its queue and its waits
   let zoom = 1;
-  let caretAt = null;   // [col, row] of a line entry's caret, or null
+  let caretAt = null;   // [x, y, w, h] of a line entry's caret cell, or null
   let touchMode = false;
   const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0 };
   const testHooks = window.QvTest || null;
@@ -51,10 +51,11 @@ const QvPage = (() => {
   }
 
   function placeField() {
-    const [col, row] = caretAt || [0, 0];
-    field.style.left = col * CELL_W * zoom + 'px';
-    field.style.top = row * CELL_H * zoom + 'px';
-    field.style.fontSize = field.style.lineHeight = field.style.height = 16 * Math.max(zoom, 1) + 'px';
+    const [x, y, , h] = caretAt || [0, 0, CELL_W, CELL_H];
+    field.style.left = x * zoom + 'px';
+    field.style.top = y * zoom + 'px';
+    field.style.lineHeight = field.style.height = h * zoom + 'px';
+    field.style.fontSize = 16 * zoom + 'px';  // the console's glyphs are 16 rows of the cell's 18
   }
 
   function inked(bytes) {
@@ -101,8 +102,12 @@ const QvPage = (() => {
           Sound.afterFirstFrame();
         }
       },
-      caret(col, row) {
-        caretAt = col >= 0 ? [col, row] : null;
+      // A line entry's caret cell in picture pixels; x < 0: the entry ended.
+      textInput(x, y, w, h) {
+        caretAt = x >= 0 ? [x, y, w, h] : null;
+        // A device keyboard only for a line entry; elsewhere the focus it
+        // needs for keys opens none.
+        field.inputMode = caretAt ? 'text' : 'none';
         placeField();
         // The name entry opens the device's own keyboard on a touch screen.
         if (caretAt && touchMode) field.focus({ preventScroll: true });

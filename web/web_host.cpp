@@ -34,7 +34,7 @@ EM_JS(void, qv_js_present, (const std::uint8_t* rgba, int row0, int row1), {
     Module.qv.present(HEAPU8.subarray(rgba + row0 * 2560, rgba + row1 * 2560), row0, row1);
 });
 
-EM_JS(void, qv_js_caret, (int col, int row), { Module.qv.caret(col, row); });
+EM_JS(void, qv_js_text_input, (int x, int y, int w, int h), { Module.qv.textInput(x, y, w, h); });
 
 EM_JS(void, qv_js_beep, (), { Module.qv.beep(); });
 
@@ -116,22 +116,11 @@ void WebHost::take(std::vector<HostEvent>& out) {
     }
 }
 
-// The page's text field sits at the caret while a line entry shows one, so
-// that an input method composes there; elsewhere it has no place (-1, -1).
-void WebHost::follow_caret() {
-    int col = -1, row = -1;
-    if (state_ != nullptr && state_->caret_visible) {
-        col = state_->col;
-        row = state_->row;
-    }
-    if (col == caret_col_ && row == caret_row_) return;
-    caret_col_ = col;
-    caret_row_ = row;
-    qv_js_caret(col, row);
-}
+void WebHost::start_text_input(int x, int y, int w, int h) { qv_js_text_input(x, y, w, h); }
+
+void WebHost::stop_text_input() { qv_js_text_input(-1, -1, 0, 0); }
 
 void WebHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
-    follow_caret();
     const std::size_t before = out.size();
     take(out);
     if (wait_ms == 0 || out.size() > before) return;

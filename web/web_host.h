@@ -15,8 +15,6 @@
 
 namespace qv {
 
-struct ConsoleState;
-
 // The key code a key going down puts into the key buffer, by the browser's
 // key name (KeyboardEvent.key), or -1 when that key gives none on key-down.
 // Character keys answer -1 here: their text arrives as text.
@@ -25,9 +23,6 @@ int web_key_code(std::string_view name, bool shift, bool ctrl);
 class WebHost : public Host {
 public:
     WebHost();
-
-    // The console whose line entry the page's text field follows (its caret).
-    void watch(const ConsoleState* s) { state_ = s; }
 
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
     void present(const std::uint32_t* screen, int row0, int row1) override;
@@ -41,13 +36,14 @@ public:
     void sleep_until_us(std::int64_t t) override;
     LocalTime local_time() override;
     void beep() override;
+    // The page's text field goes to the caret's cell, so that an input
+    // method composes there; off, it takes no text.
+    void start_text_input(int x, int y, int w, int h) override;
+    void stop_text_input() override;
 
 private:
     void take(std::vector<HostEvent>& out);
-    void follow_caret();
     std::vector<std::uint32_t> rgba_;
-    const ConsoleState* state_ = nullptr;
-    int caret_col_ = -1, caret_row_ = -1;
 };
 
 // The page's synth: there from the start, so the game opens it; notes that
