@@ -137,16 +137,27 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   assert.equal(await differs(page, shot('title.png'), 0), '', 'the title');
   assert.equal(await differs(page, shot('menu.png')), '', 'the main menu');
 
-  // A page longer than the window: the game's keys must not scroll it.
+  // Without the focus the picture takes no keys, and the page says so; a
+  // click on the picture gives it the focus.
+  await page.evaluate(() => document.getElementById('field').blur());
+  assert.match(await page.textContent('#status'), /Click the picture/);
+  await page.keyboard.press('ArrowDown');
+  await page.mouse.click(...await at(page, 600, 650));
+  n = await idle(page, n);
+  assert.equal(await differs(page, shot('menu.png')), '', 'no key reached the game without the focus');
+  assert.equal(await page.textContent('#status'), 'Playing.');
+
+  // A page longer than the window: the game's keys must not scroll it, nor move the focus.
   await page.evaluate(() => { document.body.style.height = '4000px'; });
   await page.keyboard.press('ArrowDown');
   n = await idle(page, n);
   assert.equal(await differs(page, shot('down.png')), '', 'the highlight moved down');
-  for (const k of ['PageDown', 'End', 'Space']) {
+  for (const k of ['PageDown', 'End', 'Space', 'Tab', 'Backspace']) {
     await page.keyboard.press(k);
   }
   n = await idle(page, n);
   assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page did not scroll');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'field', 'the focus stayed on the picture');
   assert.equal(await differs(page, shot('down.png')), '', 'keys the menu does not take change nothing');
 
   await page.keyboard.press('ArrowUp');
