@@ -237,9 +237,17 @@ test('the name entry takes typed and composed text; G ends the game and it start
   assert.equal(await page.isVisible('#restart'), true);
 
   await page.click('#restart');
-  await idle(page);
+  n = await idle(page);
   assert.equal(await differs(page, shot('menu.png')), '', 'started again: the main menu');
   assert.deepEqual(faults, []);
+
+  // A fault in the page: one clear line, and the game can be started again.
+  await page.evaluate(() => setTimeout(() => { throw new Error('out of bounds\nat somewhere'); }));
+  await page.waitForFunction(() => !QvPage.running, null, { timeout: 10000 });
+  assert.equal(await page.textContent('#status'), 'The game stopped: out of bounds');
+  await page.click('#restart');
+  await idle(page, 0);
+  assert.equal(await differs(page, shot('menu.png')), '', 'started again after the fault');
   await context.close();
 });
 
