@@ -173,6 +173,9 @@ test('title, menu, keys, a game, a placement and a throw as the headless runner 
   // The keys started the audio; the soundfont was fetched after the title.
   await page.waitForFunction(() => QvPage.Sound.state.ready || QvPage.Sound.state.error, null, { timeout: 20000 });
   assert.equal(await page.evaluate(() => QvPage.Sound.state.error), '');
+  const [fontAsked, titleDrawn] = await page.evaluate(() =>
+    [performance.getEntriesByType('resource').find((r) => r.name.endsWith('.sf2')).startTime, QvPage.metrics.firstFrame]);
+  assert.ok(fontAsked >= titleDrawn, `the soundfont was asked for at ${fontAsked} ms, after the title at ${titleDrawn} ms`);
   await page.mouse.move(...await at(page, 300, 302));
   await page.mouse.down();
   n = await idle(page, n);
