@@ -83,7 +83,6 @@ private:
         }
         if (const seq::Port* p = seq::best_port(ports, seq::Rank::Synth)) {
             dest_ = *p;
-            builtin_.discard();
             return;
         }
         if (builtin_.start()) return;

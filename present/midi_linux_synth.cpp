@@ -103,15 +103,15 @@ bool BuiltinSynth::start() {
     // synth that stays silent.
     api_ = api();
     if (!api_ || !open_audio() || !soundfont_readable()) {
-        stop();
+        close_audio();
         return false;
     }
     if (!loader_.joinable() && synth_.load() == nullptr && !load_synth(api_)) {
-        stop();
+        close_audio();
         return false;
     }
     if ((device_ = open_device()) == 0) {
-        stop();
+        close_audio();
         return false;
     }
     started_ = true;
@@ -210,7 +210,17 @@ bool BuiltinSynth::device_open() {
 }
 
 void BuiltinSynth::stop() {
+    close_audio();
     wait_loaded();
+    // The loader may have loaded without start() having set api_.
+    if (void* synth = synth_.exchange(nullptr)) api()->delete_synth(synth);
+    if (settings_) api()->delete_settings(settings_);
+    settings_ = nullptr;
+}
+
+// Everything but the synth, which a preload may still be loading: a start
+// that fails does not wait for it (the synth goes with the output).
+void BuiltinSynth::close_audio() {
     if (closer_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(closer_mutex_);
@@ -225,10 +235,6 @@ void BuiltinSynth::stop() {
     device_ = 0;
     if (audio_initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_initialised_ = false;
-    // The loader may have loaded without start() having set api_.
-    if (void* synth = synth_.exchange(nullptr)) api()->delete_synth(synth);
-    if (settings_) api()->delete_settings(settings_);
-    settings_ = nullptr;
 }
 
 // The flag is raised after the synth has the note, so the callback that takes

@@ -71,8 +71,6 @@ public:
     // loading: the first note waits for it. False, with nothing left open,
     // when the synth cannot play.
     bool start();
-    // Gives up a preload that will not be used.
-    void discard() { stop(); }
     // Lets the audio callback run. Once nothing has sounded for a while the
     // device is closed, and the next note opens it again.
     void play();
@@ -126,6 +124,7 @@ private:
     bool load_synth(const FluidApi* a);
     void wait_loaded();
     void stop();
+    void close_audio();
     bool idle();
     void wake_for_note();
     void close_when_idle();
