@@ -219,8 +219,8 @@ const QvPage = (() => {
     } else if (ctrl && (e.key === 'c' || e.key === 'C')) {
       e.preventDefault();
       push({ kind: KEY, text: e.key, ctrl: true });
-    } else if (!ctrl && !e.altKey && [...e.key].length === 1) {
-      // A character key: its text, once, and nothing typed into the field.
+    } else if ([...e.key].length === 1 && ((!ctrl && !e.altKey) || e.getModifierState('AltGraph'))) {
+      // A character key (AltGr ones too): its text, once, and nothing typed into the field.
       e.preventDefault();
       push({ kind: TEXT, text: e.key });
     }
