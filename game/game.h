@@ -8,7 +8,7 @@
 
 #include "console/basic_types.h"
 #include "console/console.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 
 #include "console/host.h"
 #include "game/kept.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 
 namespace qv {
 

@@ -15,7 +15,7 @@
 #include "game/game.h"
 #include "game/lane.h"
 #include "game/sim.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 #include "present/playfield.h"
 
 namespace {

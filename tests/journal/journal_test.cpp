@@ -19,7 +19,7 @@
 #include "console/journal.h"
 #include "game/flow.h"
 #include "game/game.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 #include "tools/headless/script.h"
 
 namespace qv {

@@ -18,7 +18,7 @@
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/kept.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 #include "tools/headless/script.h"
 
 namespace qv {

@@ -11,7 +11,7 @@
 #include "console/headless_host.h"
 #include "game/flow.h"
 #include "game/game.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 
 namespace qv::test {
 

@@ -11,7 +11,7 @@
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/lane.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 
 namespace qv::test {
 

@@ -9,7 +9,7 @@
 #include "console/cp932.h"
 #include "console/headless_host.h"
 #include "game/game.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 #include "present/sound.h"
 
 namespace qv {

@@ -17,7 +17,7 @@
 #include "game/lane.h"
 #include "game/sim.h"
 #include "game/throw_input.h"
-#include "present/midi_out.h"
+#include "console/midi_out.h"
 #include "present/playfield.h"
 #include "present/sound.h"
 

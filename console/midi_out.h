@@ -1,7 +1,8 @@
 #pragma once
 // The MIDI output the collision notes go to: the three things the game needs of
-// a platform's MIDI service. The real one (ALSA sequencer or the built-in synth)
-// lives in midi_linux.*; tests use RecordingMidiOut.
+// a platform's MIDI service, a platform interface beside Host. The real one
+// (ALSA sequencer or the built-in synth) lives in present/midi_linux.*; tests
+// use RecordingMidiOut.
 
 #include <cstdint>
 #include <functional>

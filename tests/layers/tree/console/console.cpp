@@ -1,0 +1,3 @@
+// The console knows nothing of the game.
+#include "console/console.h"
+#include "game/flow.h"
