@@ -103,9 +103,10 @@ probe_test() {
     echo "ok: the window's maximum size: ${max#*.}"
     # The middle of weston's output is inside the picture wherever the
     # window went; where the pointer lands there tells where the picture is.
-    sleep 0.5
-    xdotool mousemove 550 450
-    wait_for '[ -n "$(last_mouse)" ]' 5 || fail "no pointer motion reached the window"
+    # A busy machine may map the window late: move in again until the motion
+    # is seen (from outside, so every try is a motion onto the same pixel).
+    wait_for 'xdotool mousemove 5 5 mousemove 550 450; sleep 0.2; [ -n "$(last_mouse)" ]' 10 ||
+        fail "no pointer motion reached the window"
     read -r col y _ <<<"$(last_mouse)"
     ox=$((550 - col)) oy=$((450 - (702 - y)))
     echo "ok: the picture is at ($ox, $oy) on the screen"
