@@ -152,6 +152,7 @@ std::string usage_text() {
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
         s += left + std::string(spec.help) + "\n";
     }
+    s += "\nIn the window: Alt+Enter or F11 fullscreen, Ctrl+Alt+Plus/Minus zoom, F12 screenshot.\n";
     return s;
 }
 

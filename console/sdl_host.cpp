@@ -10,10 +10,16 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "console/cp932.h"
+#include "console/headless_host.h"
+#include "console/window_view.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -63,6 +69,12 @@ constexpr std::array<KeyEntry, 11> kKeypadNavigation{{
     {SDLK_KP_2, key::Down},  {SDLK_KP_7, key::Home},     {SDLK_KP_1, key::End},
     {SDLK_KP_9, key::PageUp}, {SDLK_KP_3, key::PageDown}, {SDLK_KP_0, key::Insert},
     {SDLK_KP_PERIOD, key::Delete}, {SDLK_KP_5, key::Clear},
+}};
+
+// With Num Lock on, the keypad's keys that type a character.
+constexpr std::array<KeyEntry, 6> kKeypadText{{
+    {SDLK_KP_0, '0'}, {SDLK_KP_PERIOD, '.'}, {SDLK_KP_DIVIDE, '/'},
+    {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_MINUS, '-'}, {SDLK_KP_PLUS, '+'},
 }};
 
 int find_code(const auto& table, int sym) {
@@ -153,6 +165,22 @@ void drop_maximize([[maybe_unused]] SDL_Window* window) {
 
 }  // namespace
 
+int key_char_code(int sym, unsigned mod) {
+    if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return -1;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    if (sym >= 'a' && sym <= 'z') return shift != ((mod & KMOD_CAPS) != 0) ? sym - 'a' + 'A' : sym;
+    if (sym >= ' ' && sym <= '~') {
+        static constexpr std::string_view kPlain = "1234567890-=[]\\;',./`", kShifted = "!@#$%^&*()_+{}|:\"<>?~";
+        const auto i = kPlain.find(static_cast<char>(sym));
+        return shift && i != std::string_view::npos ? kShifted[i] : sym;
+    }
+    if ((mod & KMOD_NUM) == 0) return -1;
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return '1' + (sym - SDLK_KP_1);
+    for (const KeyEntry& k : kKeypadText)
+        if (k.sym == sym) return k.code;
+    return -1;
+}
+
 int key_down_code(int sym, unsigned mod) {
     const bool shift = (mod & KMOD_SHIFT) != 0;
     if (sym == SDLK_c && (mod & KMOD_CTRL) != 0) return key::CtrlC;
@@ -186,7 +214,28 @@ struct SdlHost::Impl {
     bool input_method = false;
     std::int64_t last_key_us = INT64_MIN / 2;
 
-    void open_window();
+    // The picture in the window: windowed at zoom (1 unless asked for), or
+    // fullscreen, the largest zoom that fits, centred on black.
+    WindowView view{kWindowW, kWindowH};
+    int zoom = 1;
+    bool fullscreen = false;
+    bool clear_window = false;  // the next present paints the margins black first
+    const std::uint32_t* screen = nullptr;  // the console's picture, once presented
+    std::vector<std::uint32_t> scratch;     // for a window of another pixel format
+    // Text input: on only while a line entry waits, at the caret's cell.
+    bool text_on = false;
+    PixelRect caret;
+    // After a key the window keeps for itself, the text it may bring is dropped.
+    bool swallow_text = false;
+
+    void open_window(const WindowSettings& settings);
+    void set_zoom(int z);
+    void toggle_fullscreen();
+    void relayout();
+    void show_rows(int row0, int row1);
+    bool window_key(const SDL_Keysym& k, bool repeat);
+    void screenshot();
+    void composition(const char* utf8);
     void drain(std::vector<HostEvent>& out);
     void wait_for_events(std::vector<HostEvent>& out, std::int64_t deadline);
     std::int64_t own_deadline_us(std::int64_t now) const;
@@ -199,7 +248,7 @@ struct SdlHost::Impl {
     void close_beep_when_done();
 };
 
-void SdlHost::Impl::open_window() {
+void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // An ordinary desktop window: the screensaver may run while a menu waits,
     // and a click that activates the window still counts as a click.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -240,7 +289,20 @@ void SdlHost::Impl::open_window() {
     // The full size is also the largest: the window can be shrunk, never enlarged.
     SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
     SDL_RaiseWindow(window);
-    SDL_StartTextInput();
+    // SDL starts with text input on; it stays off until a line entry waits,
+    // so that menus and key waits see plain keys, not an input method.
+    SDL_StopTextInput();
+    if (settings.zoom_auto) {
+        SDL_Rect usable{};
+        int top = 0;
+        SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr);
+        const int d = SDL_GetWindowDisplayIndex(window);
+        if (d >= 0 && SDL_GetDisplayUsableBounds(d, &usable) == 0)
+            set_zoom(zoom_to_fit(usable.w, usable.h - top, kWindowW, kWindowH));
+    } else if (settings.zoom != 1) {
+        set_zoom(settings.zoom);
+    }
+    if (settings.fullscreen) toggle_fullscreen();
     update_refresh();
     input_method = input_method_configured();
 }
@@ -267,13 +329,20 @@ void SdlHost::Impl::translate(const SDL_Event& e, std::vector<HostEvent>& out) {
     case SDL_WINDOWEVENT:
         window_event(e.window, out);
         break;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
         last_key_us = monotonic_us();
-        if (int code = key_down_code(e.key.keysym.sym, e.key.keysym.mod); code >= 0)
-            out.push_back({HostEvent::Kind::Key, code});
+        swallow_text = window_key(e.key.keysym, e.key.repeat != 0);
+        if (swallow_text) break;
+        int code = key_down_code(e.key.keysym.sym, e.key.keysym.mod);
+        if (code < 0 && !text_on) code = key_char_code(e.key.keysym.sym, e.key.keysym.mod);
+        if (code >= 0) out.push_back({HostEvent::Kind::Key, code});
         break;
+    }
     case SDL_TEXTINPUT:
-        text_event(e.text.text, out);
+        if (!swallow_text) text_event(e.text.text, out);
+        break;
+    case SDL_TEXTEDITING:
+        composition(e.edit.text);
         break;
     case SDL_MOUSEMOTION:
         mouse_event(HostEvent::Kind::MouseMove, 0, e.motion.x, e.motion.y, out);
@@ -317,9 +386,11 @@ void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent
 // window's client area is passed on as (-1, -1), which the console never takes
 // for a point inside.
 void SdlHost::Impl::mouse_event(HostEvent::Kind kind, int button, int x, int y, std::vector<HostEvent>& out) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, px = -1, py = -1;
     SDL_GetWindowSize(window, &w, &h);
-    if (x < 0 || y < 0 || x >= w || y >= h) x = y = -1;
+    if (x < 0 || y < 0 || x >= w || y >= h || !view.to_picture(x, y, px, py)) px = py = -1;
+    x = px;
+    y = py;
     HostEvent e{kind};
     e.button = button;
     e.x = x;
@@ -369,7 +440,9 @@ void SdlHost::Impl::close_beep_when_done() {
     beep_dev = 0;
 }
 
-SdlHost::SdlHost() : impl_(std::make_unique<Impl>()) { impl_->open_window(); }
+SdlHost::SdlHost(const WindowSettings& settings) : impl_(std::make_unique<Impl>()) {
+    impl_->open_window(settings);
+}
 
 SdlHost::~SdlHost() {
     if (impl_->beep_dev != 0) SDL_CloseAudioDevice(impl_->beep_dev);
@@ -433,32 +506,189 @@ std::int64_t SdlHost::Impl::own_deadline_us(std::int64_t now) const {
 }
 
 void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
-    if (impl_->window == nullptr) return;
-    SDL_Surface* s = SDL_GetWindowSurface(impl_->window);
+    impl_->screen = screen;
+    impl_->show_rows(row0, row1);
+}
+
+// Picture rows [row0, row1) to the window, scaled; after a resize (a new
+// surface, whose old contents are gone) or a new layout, the whole picture.
+void SdlHost::Impl::show_rows(int row0, int row1) {
+    if (window == nullptr || screen == nullptr) return;
+    SDL_Surface* s = SDL_GetWindowSurface(window);
     if (s == nullptr) return;
-    if (impl_->resized || s != impl_->last_surface || s->w != impl_->last_w || s->h != impl_->last_h) {
-        impl_->resized = false;
+    if (resized || s != last_surface || s->w != last_w || s->h != last_h) {
+        resized = false;
+        last_surface = s;
+        last_w = s->w;
+        last_h = s->h;
+        relayout();
+        clear_window = true;
+    }
+    if (clear_window) {
+        SDL_FillRect(s, nullptr, 0);
         row0 = 0;
         row1 = kWindowH;
-        impl_->last_surface = s;
-        impl_->last_w = s->w;
-        impl_->last_h = s->h;
     }
-    const int w = std::min(s->w, kWindowW);
-    row0 = std::max(row0, 0);
-    row1 = std::min({row1, s->h, kWindowH});
-    if (w <= 0 || row0 >= row1) return;
-    const std::uint32_t* src = screen + static_cast<std::size_t>(row0) * kWindowW;
-    auto* dst = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::size_t>(row0) * s->pitch;
-    if (s->format->format == SDL_PIXELFORMAT_RGB888) {
-        for (int r = row0; r < row1; ++r, src += kWindowW, dst += s->pitch)
-            std::memcpy(dst, src, static_cast<std::size_t>(w) * 4);
+    const int z = view.zoom();
+    const int y0 = std::max(0, view.offset_y() + std::max(row0, 0) * z);
+    const int y1 = std::min(s->h, view.offset_y() + std::min(row1, kWindowH) * z);
+    if (y0 < y1) {
+        if (s->format->format == SDL_PIXELFORMAT_RGB888) {
+            view.draw_rows(screen, row0, row1, static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
+        } else {
+            scratch.resize(static_cast<std::size_t>(s->w) * s->h);
+            view.draw_rows(screen, row0, row1, scratch.data(), s->w, s->w, s->h);
+            SDL_ConvertPixels(s->w, y1 - y0, SDL_PIXELFORMAT_RGB888, scratch.data() + static_cast<std::size_t>(y0) * s->w,
+                              s->w * 4, s->format->format, static_cast<std::uint8_t*>(s->pixels) + y0 * s->pitch,
+                              s->pitch);
+        }
+    }
+    if (clear_window) {
+        SDL_UpdateWindowSurface(window);
+    } else if (y0 < y1) {
+        SDL_Rect rect{view.offset_x(), y0, std::min(kWindowW * z, s->w - view.offset_x()), y1 - y0};
+        SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    }
+    clear_window = false;
+}
+
+void SdlHost::Impl::relayout() {
+    const int z = view.zoom(), x = view.offset_x(), y = view.offset_y();
+    if (fullscreen) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        view.set_centred(w, h);
     } else {
-        SDL_ConvertPixels(w, row1 - row0, SDL_PIXELFORMAT_RGB888, src, kWindowW * 4, s->format->format, dst,
-                          s->pitch);
+        view.set_windowed(zoom);
     }
-    SDL_Rect rect{0, row0, w, row1 - row0};
-    SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1);
+    if (view.zoom() == z && view.offset_x() == x && view.offset_y() == y) return;
+    clear_window = true;
+    if (text_on) {
+        const PixelRect r = view.to_window(caret);
+        SDL_Rect rect{r.x, r.y, r.w, r.h};
+        SDL_SetTextInputRect(&rect);
+    }
+}
+
+// The window's size follows the zoom; its largest size is the zoomed full
+// size, so it still shrinks but never grows past it.
+void SdlHost::Impl::set_zoom(int z) {
+    z = std::clamp(z, 1, kMaxZoom);
+    if (z == zoom) return;
+    zoom = z;
+    if (!fullscreen) {
+        SDL_SetWindowMaximumSize(window, kWindowW * std::max(z, 1), kWindowH * z);
+        SDL_SetWindowSize(window, kWindowW * z, kWindowH * z);
+    }
+    relayout();
+    show_rows(0, kWindowH);
+}
+
+void SdlHost::Impl::toggle_fullscreen() {
+    fullscreen = !fullscreen;
+    if (fullscreen) {
+        // The size limit would keep the window from covering the screen.
+        SDL_SetWindowMaximumSize(window, 1 << 14, 1 << 14);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowMaximumSize(window, kWindowW * zoom, kWindowH * zoom);
+        SDL_SetWindowSize(window, kWindowW * zoom, kWindowH * zoom);
+    }
+    relayout();
+    clear_window = true;
+    show_rows(0, kWindowH);
+}
+
+// Keys the window keeps for itself, which never reach the game: Alt+Enter and
+// F11 (fullscreen), Ctrl+Alt+Plus and Minus (zoom), F12 (screenshot). A held
+// key's repeats do nothing more.
+bool SdlHost::Impl::window_key(const SDL_Keysym& k, bool repeat) {
+    const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
+    int action = 0;
+    if (k.sym == SDLK_F11 || (alt && !ctrl && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER))) action = 1;
+    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS)) action = 2;
+    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS)) action = 3;
+    else if (k.sym == SDLK_F12) action = 4;
+    if (action == 0) return false;
+    if (repeat) return true;
+    if (action == 1) toggle_fullscreen();
+    if (action == 2) set_zoom(zoom + 1);
+    if (action == 3) set_zoom(zoom - 1);
+    if (action == 4) screenshot();
+    return true;
+}
+
+// The player's pictures folder: XDG_PICTURES_DIR, else what xdg-user-dir
+// says (it answers the home folder itself when none is set up), else
+// ~/Pictures.
+static std::string pictures_folder() {
+    const char* env = std::getenv("XDG_PICTURES_DIR");
+    if (env != nullptr && *env != '\0') return env;
+    const char* home_env = std::getenv("HOME");
+    const std::string home = home_env != nullptr && *home_env != '\0' ? home_env : ".";
+    if (FILE* p = popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+        char buf[4096] = {};
+        const bool got = std::fgets(buf, sizeof buf, p) != nullptr;
+        pclose(p);
+        std::string dir = got ? buf : "";
+        while (!dir.empty() && (dir.back() == '\n' || dir.back() == '/')) dir.pop_back();
+        if (!dir.empty() && dir != home) return dir;
+    }
+    return home + "/Pictures";
+}
+
+// F12: the picture as the console holds it (640x702, unscaled, without an
+// input method's composition), named by the local date and time.
+void SdlHost::Impl::screenshot() {
+    if (screen == nullptr) return;
+    const std::filesystem::path dir = pictures_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const time_t now = time(nullptr);
+    tm t{};
+    localtime_r(&now, &t);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "quorvindelle-%Y-%m-%d-%H%M%S", &t);
+    std::filesystem::path path = dir / (std::string(stamp) + ".png");
+    for (int n = 2; std::filesystem::exists(path, ec); ++n)
+        path = dir / (std::string(stamp) + "-" + std::to_string(n) + ".png");
+    if (write_png(path.string(), screen, kWindowW, kWindowH))
+        std::fprintf(stderr, "quorvindelle: screenshot saved to %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s\n", path.c_str());
+}
+
+// The input method's composition, drawn over the caret's cell; the window
+// shows the field again when it ends.
+void SdlHost::Impl::composition(const char* utf8) {
+    const auto [row0, row1] = view.set_composition(caret, text_on ? utf8_to_cp932(utf8) : std::string());
+    show_rows(row0, row1);
+}
+
+void SdlHost::start_text_input(int x, int y, int w, int h) {
+    Impl& m = *impl_;
+    if (m.window == nullptr) return;
+    const bool moved = m.caret.x != x || m.caret.y != y;
+    m.caret = {x, y, w, h};
+    const PixelRect r = m.view.to_window(m.caret);
+    SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_SetTextInputRect(&rect);
+    if (!m.text_on) SDL_StartTextInput();
+    m.text_on = true;
+    if (moved && !m.view.composition().empty()) {
+        const auto [row0, row1] = m.view.set_composition(m.caret, m.view.composition());
+        m.show_rows(row0, row1);
+    }
+}
+
+void SdlHost::stop_text_input() {
+    Impl& m = *impl_;
+    if (!m.text_on || m.window == nullptr) return;
+    SDL_StopTextInput();
+    m.text_on = false;
+    const auto [row0, row1] = m.view.set_composition(m.caret, std::string());
+    m.show_rows(row0, row1);
 }
 
 int SdlHost::refresh_interval_us() const { return impl_->refresh_us; }

@@ -22,11 +22,24 @@ struct WindowError : std::runtime_error {
 // Character keys answer -1 here: they arrive as text, so each is delivered once.
 int key_down_code(int sym, unsigned mod);
 
+// The code a character key going down puts into the key buffer while text
+// input is off (no line entry waits), or -1: the key's character on a US
+// layout, shifted with Shift (letters also with Caps Lock).
+int key_char_code(int sym, unsigned mod);
+
+// How the window starts: each picture pixel as zoom x zoom window pixels
+// (zoom_auto: the largest that fits the screen), or fullscreen.
+struct WindowSettings {
+    int zoom = 1;
+    bool zoom_auto = false;
+    bool fullscreen = false;
+};
+
 class SdlHost : public Host {
 public:
     // Opens the window, black, at the top-left of the screen with the keyboard
     // focus. Throws WindowError with SDL's message when it cannot.
-    SdlHost();
+    explicit SdlHost(const WindowSettings& settings = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -44,6 +57,8 @@ public:
     void sleep_until_us(std::int64_t t) override;
     LocalTime local_time() override;
     void beep() override;
+    void start_text_input(int x, int y, int w, int h) override;
+    void stop_text_input() override;
 
 private:
     struct Impl;

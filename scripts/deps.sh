@@ -43,6 +43,7 @@ x11-apps                 # xwd
 imagemagick              # compare, convert
 dbus-daemon              # a session bus for the window tests
 weston                   # a Wayland compositor for the Wayland window test
+openbox                  # a window manager for the fullscreen and input-method tests
 desktop-file-utils       # desktop-file-validate
 clang                    # the fuzz targets (libFuzzer)
 libclang-rt-14-dev

@@ -83,6 +83,34 @@ TEST(KeyDownCode, FollowsTheKeyTable) {
     for (const KeyCase& c : cases) EXPECT_EQ(key_down_code(c.sym, c.mod), c.code) << c.name;
 }
 
+// With text input off (no line entry waits) character keys give their
+// character on key-down; with Ctrl, Alt or the logo key held they give none.
+TEST(KeyCharCode, CharacterKeysWithoutTextInput) {
+    const KeyCase cases[] = {
+        {"a", SDLK_a, 0, 'a'},
+        {"Shift+a", SDLK_a, KMOD_LSHIFT, 'A'},
+        {"Caps Lock a", SDLK_a, KMOD_CAPS, 'A'},
+        {"Caps Lock Shift+z", SDLK_z, KMOD_CAPS | KMOD_RSHIFT, 'z'},
+        {"space", SDLK_SPACE, 0, ' '},
+        {"1", SDLK_1, 0, '1'},
+        {"Shift+1", SDLK_1, KMOD_LSHIFT, '!'},
+        {"Shift+semicolon", SDLK_SEMICOLON, KMOD_LSHIFT, ':'},
+        {"Shift+backquote", SDLK_BACKQUOTE, KMOD_LSHIFT, '~'},
+        {"Shift+backslash", SDLK_BACKSLASH, KMOD_LSHIFT, '|'},
+        {"Shift+quote", SDLK_QUOTE, KMOD_LSHIFT, '"'},
+        {"Ctrl+a", SDLK_a, KMOD_LCTRL, -1},
+        {"Alt+x", SDLK_x, KMOD_LALT, -1},
+        {"keypad 5, Num Lock on", SDLK_KP_5, KMOD_NUM, '5'},
+        {"keypad 0, Num Lock on", SDLK_KP_0, KMOD_NUM, '0'},
+        {"keypad plus, Num Lock on", SDLK_KP_PLUS, KMOD_NUM, '+'},
+        {"keypad 5, Num Lock off", SDLK_KP_5, 0, -1},
+        {"F1", SDLK_F1, 0, -1},
+        {"Return", SDLK_RETURN, 0, -1},
+        {"Delete", SDLK_DELETE, 0, -1},
+    };
+    for (const KeyCase& c : cases) EXPECT_EQ(key_char_code(c.sym, c.mod), c.code) << c.name;
+}
+
 struct TextCase {
     const char* name;
     const char* utf8;
@@ -174,8 +202,10 @@ protected:
     SDL_Window* window_ = nullptr;
 };
 
-// A character key sends both a key-down and its text: the code comes once.
+// With text input on (a line entry waits) a character key sends both a
+// key-down and its text: the code comes once.
 TEST_F(DummyWindow, EveryKeyIsDeliveredOnceAndInOrder) {
+    host_->start_text_input(0, 0, 8, 18);
     key_down(SDLK_a);
     text("a");
     key_up(SDLK_a);
@@ -189,6 +219,20 @@ TEST_F(DummyWindow, EveryKeyIsDeliveredOnceAndInOrder) {
     key_down(SDLK_c, KMOD_LCTRL);
     key_down(SDLK_DELETE);
     EXPECT_EQ(codes(drain()), (std::vector<int>{'a', 13, 28, 28, 'F', 3, 4}));
+}
+
+// With text input off (menus, key waits) the key-down itself gives the
+// character; the window's own keys give nothing at all.
+TEST_F(DummyWindow, WithoutTextInputKeysGiveTheirCharacter) {
+    key_down(SDLK_a);
+    key_down(SDLK_f, KMOD_LSHIFT);
+    key_down(SDLK_F12, 0, 1);  // a held F12's repeats take no more screenshots
+    key_down(SDLK_F11, 0, 1);
+    key_down(SDLK_RETURN, KMOD_LALT, 1);
+    key_down(SDLK_EQUALS, KMOD_LCTRL | KMOD_LALT | KMOD_LSHIFT, 1);
+    key_down(SDLK_MINUS, KMOD_LCTRL | KMOD_LALT, 1);
+    key_down(SDLK_RETURN);
+    EXPECT_EQ(codes(drain()), (std::vector<int>{'a', 'F', 13}));
 }
 
 TEST_F(DummyWindow, InputMethodTextGivesEachByteInTurn) {

@@ -2,9 +2,12 @@
 // console: every code that enters the key buffer ("key N"), and the mouse state
 // whenever it changes ("mouse X Y LEFT RIGHT", as MOUSEPOS and MOUSEBTN read
 // it). "ready" once the window is up; "end N" when the program ends. The
-// window test drives it with xdotool.
+// window test drives it with xdotool. Text input is on (as in a line entry)
+// unless --text-off is given; --zoom N opens the window at that zoom.
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "console/console.h"
@@ -31,10 +34,17 @@ void report_mouse(qv::Console& con, int (&last)[4]) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    qv::WindowSettings settings;
+    bool text_input = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--text-off") == 0) text_input = false;
+        if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) settings.zoom = std::atoi(argv[++i]);
+    }
     try {
-        qv::SdlHost host;
+        qv::SdlHost host(settings);
         qv::Console con(host);
+        if (text_input) host.start_text_input(0, 0, 8, 18);
         // Something in every corner, so that a repaint or a shrunk window shows
         // whether the right part of the picture is on screen.
         con.LINE(0, 0, 639, 701, 5, qv::LineKind::Line);

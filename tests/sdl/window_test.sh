@@ -13,7 +13,7 @@ set -u
 
 work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-}
 mkdir -p "$work"
-rm -f "$work"/*
+rm -rf "${work:?}"/*
 
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 app_pid=""
@@ -35,7 +35,7 @@ skip() {
 }
 
 start_xvfb() {
-    start_x_session
+    start_x_session 1400x1450
     echo "Xvfb on $DISPLAY"
 }
 
@@ -254,8 +254,89 @@ no_display_test() {
     echo "ok: without a display: $(cat "$work/nodisplay.err")"
 }
 
+# The window's client area size, "WxH".
+client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+expect_size() {
+    local want=$1
+    wait_for '[ "$(client_size)" = "$want" ]' 5 || fail "$2: window $(client_size), want $want"
+    echo "ok: $2: $want"
+}
+
+# The probe at zoom 2 with text input off (as at a menu): window and size
+# limit, the picture equal to the zoom-1 picture scaled by 2, the pointer
+# mapped back to picture pixels, character keys as plain codes, and the
+# window's own keys (zoom, fullscreen, screenshot), none of which reach the
+# console.
+zoom_test() {
+    start_app env XDG_PICTURES_DIR="$work/pictures/deeper" "$probe" --zoom 2 --text-off
+    wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
+    expect_size 1280x1404 "--zoom 2"
+    xprop -id "$wid" WM_NORMAL_HINTS | grep -q "maximum size: 1280 by 1404" || fail "no maximum of 1280x1404"
+    convert "$work/probe_before.png" -sample 200% "$work/zoom2_want.png"
+    wait_for 'shoot "$work/zoom2.png" 1280x1404; same_picture "$work/zoom2_want.png" "$work/zoom2.png"' 3 ||
+        fail "the zoom-2 picture is not the zoom-1 picture scaled by 2"
+    echo "ok: the zoom-2 picture is the zoom-1 picture scaled by 2"
+    xdotool mousemove 201 401
+    expect_mouse "100 502 0 0" "window pixel (201, 401) at zoom 2"
+    xdotool mousemove 1279 1403 click 1
+    expect_mouse "639 1 0 0" "a click on the last window pixel"
+    grep -q '^mouse 639 1 -1 0$' "$work/app.out" || fail "the click at zoom 2 was not seen"
+    xdotool type --delay 30 'aZ1'
+    xdotool key --delay 30 semicolon shift+semicolon Return
+    expect_codes "97 90 49 59 58 13" "character keys without text input"
+
+    xdotool key ctrl+alt+minus
+    expect_size 640x702 "Ctrl+Alt+Minus"
+    xdotool key ctrl+alt+minus
+    sleep 0.3
+    expect_size 640x702 "Ctrl+Alt+Minus at zoom 1 stays"
+    xdotool key ctrl+alt+plus
+    expect_size 1280x1404 "Ctrl+Alt+Plus"
+
+    xdotool key F12
+    wait_for 'ls "$work"/pictures/deeper/quorvindelle-*.png >/dev/null 2>&1' 3 || fail "F12 wrote no screenshot: $(cat "$work/app.err")"
+    local png
+    png=$(ls "$work"/pictures/deeper/quorvindelle-*.png)
+    wait_for 'grep -q "^quorvindelle: screenshot saved to $png$" "$work/app.err"' 3 || fail "no path on stderr: $(cat "$work/app.err")"
+    same_picture "$png" "$work/probe_before.png" || fail "the F12 picture is not the console's picture"
+    echo "ok: F12 wrote $(basename "$png"), the console's picture at 640x702, and said where"
+
+    # Fullscreen is the window manager's to grant: openbox from here on.
+    command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps.sh test installs it)"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 'xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q _NET_WM_ACTION_CLOSE' 10 ||
+        fail "openbox did not take the window"
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool key F11
+    expect_size 1400x1450 "F11: fullscreen"
+    wait_for 'import -window root "$work/fullscreen.png"; convert "$work/fullscreen.png" -crop 1280x1404+60+23 +repage "$work/fs_pic.png"; same_picture "$work/fs_pic.png" "$work/zoom2_want.png"' 3 ||
+        fail "fullscreen does not show the picture at zoom 2, centred"
+    [ "$(convert "$work/fullscreen.png" -crop 60x1450+0+0 -format '%[fx:maxima]' info:)" = "0" ] || fail "the margin is not black"
+    echo "ok: fullscreen shows the picture at zoom 2, centred on black"
+    xdotool mousemove 160 123
+    expect_mouse "50 652 0 0" "the pointer in fullscreen"
+    xdotool mousemove 20 20 click 1
+    sleep 0.3
+    grep -q '^mouse 50 652 -1 0$' "$work/app.out" && fail "a click on the margin reached the console"
+    echo "ok: a click on the black margin is outside the picture"
+    xdotool key alt+Return
+    expect_size 1280x1404 "Alt+Enter: back to the window"
+    xdotool key alt+Return
+    expect_size 1400x1450 "Alt+Enter: fullscreen again"
+    xdotool key F11
+    expect_size 1280x1404 "F11: back to the window"
+    [ "$(codes)" = "97 90 49 59 58 13 " ] || fail "a window key reached the console: $(codes)"
+    echo "ok: no window key reached the console"
+    close_and_check "the probe at zoom 2"
+    kill "$wm_pid"
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+}
+
 start_xvfb
 probe_test
+zoom_test
 if [ -n "$game" ]; then
     game_test
     no_display_test
