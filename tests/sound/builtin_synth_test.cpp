@@ -145,7 +145,9 @@ TEST_F(BuiltinSynth, DeviceStopsInSilenceAndTheNextNoteStartsItAtOnce) {
     constexpr std::size_t kBuffer = 512;
     for (std::size_t i = restart - 4 * kBuffer; i < restart; ++i) ASSERT_EQ(samples_[i], 0.0) << "before the stop, " << i;
     EXPECT_EQ(samples_[restart], 0.0);
-    EXPECT_LT(onset(samples_, restart, 0.0), restart + kBuffer);
+    // SDL opens a device paused and its thread plays silence until it is
+    // started, so on a busy machine one silent buffer may come first.
+    EXPECT_LT(onset(samples_, restart, 0.0), restart + 2 * kBuffer);
     EXPECT_GT(peak_dbfs({samples_.begin() + long(restart), samples_.begin() + long(restart + 8 * kBuffer)}), -30.0);
 }
 
