@@ -14,6 +14,7 @@ namespace qv {
 
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 inline constexpr int kMaxZoom = 6;
