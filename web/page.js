@@ -105,8 +105,10 @@ const QvPage = (() => {
       // A line entry's caret cell in picture pixels; x < 0: the entry ended.
       textInput(x, y, w, h) {
         caretAt = x >= 0 ? [x, y, w, h] : null;
-        // A device keyboard only for a line entry; elsewhere the focus it
-        // needs for keys opens none.
+        // Text input only during a line entry, as on the desktop: elsewhere the
+        // field is read-only, so an input method cannot take the game's keys,
+        // and a device keyboard does not open for the focus that keys need.
+        field.readOnly = !caretAt;
         field.inputMode = caretAt ? 'text' : 'none';
         placeField();
         // The name entry opens the device's own keyboard on a touch screen.
