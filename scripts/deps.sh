@@ -44,6 +44,8 @@ imagemagick              # compare, convert
 dbus-daemon              # a session bus for the window tests
 weston                   # a Wayland compositor for the Wayland window test
 openbox                  # a window manager for the fullscreen and input-method tests
+ibus                     # a real input method for the name-entry test
+ibus-anthy               # its Japanese engine
 desktop-file-utils       # desktop-file-validate
 clang                    # the fuzz targets (libFuzzer)
 libclang-rt-14-dev
