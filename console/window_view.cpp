@@ -7,6 +7,28 @@
 #include "console/screen.h"
 
 namespace qv {
+namespace {
+
+// One picture row widened z times; the zoom as a constant lets the compiler
+// unroll the inner loop.
+template <int Z>
+void widen(const std::uint32_t* src, int n, std::uint32_t* out) {
+    for (int c = 0; c < n; ++c)
+        for (int k = 0; k < Z; ++k) *out++ = src[c];
+}
+
+void widen_row(const std::uint32_t* src, int n, int z, std::uint32_t* out) {
+    switch (z) {
+        case 2: widen<2>(src, n, out); break;
+        case 3: widen<3>(src, n, out); break;
+        case 4: widen<4>(src, n, out); break;
+        case 5: widen<5>(src, n, out); break;
+        case 6: widen<6>(src, n, out); break;
+        default: std::memcpy(out, src, static_cast<std::size_t>(n) * 4);
+    }
+}
+
+}  // namespace
 
 int zoom_to_fit(int area_w, int area_h, int w, int h) {
     return std::clamp(std::min(area_w / w, area_h / h), 1, kMaxZoom);
@@ -77,20 +99,16 @@ void WindowView::draw_rows(const std::uint32_t* screen, int row0, int row1, std:
     row1 = std::min(row1, h_);
     const int out_w = std::min(w_ * zoom_, dst_w - off_x_);
     if (out_w <= 0) return;
-    const int cols = std::min(w_, (out_w + zoom_ - 1) / zoom_);
     std::vector<std::uint32_t> tmp;
     for (int r = row0; r < row1; ++r) {
         const int y0 = off_y_ + r * zoom_;
         if (y0 >= dst_h) break;
         const std::uint32_t* src = source_row(screen, r, tmp);
         std::uint32_t* out = dst + static_cast<std::size_t>(y0) * pitch + off_x_;
-        if (zoom_ == 1) {
-            std::memcpy(out, src, static_cast<std::size_t>(out_w) * 4);
-        } else {
-            int x = 0;
-            for (int c = 0; c < cols && x < out_w; ++c)
-                for (int k = 0; k < zoom_ && x < out_w; ++k) out[x++] = src[c];
-        }
+        // Whole picture pixels first, then the part of the last one that fits.
+        const int whole = out_w / zoom_;
+        widen_row(src, whole, zoom_, out);
+        for (int x = whole * zoom_; x < out_w; ++x) out[x] = src[whole];
         // The other window rows of a picture row are copies of its first.
         for (int k = 1; k < zoom_ && y0 + k < dst_h; ++k)
             std::memcpy(out + static_cast<std::size_t>(k) * pitch, out, static_cast<std::size_t>(out_w) * 4);

@@ -16,14 +16,21 @@
 
 namespace {
 
-qv::SdlHost& host() {
-    static std::unique_ptr<qv::SdlHost> h = [] {
+// One window at a time, opened again when a benchmark wants another zoom.
+qv::SdlHost& host(int zoom = 1) {
+    static std::unique_ptr<qv::SdlHost> h;
+    static int h_zoom = 0;
+    if (h == nullptr || h_zoom != zoom) {
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
             setenv("SDL_VIDEODRIVER", "dummy", 1);
-        auto p = std::make_unique<qv::SdlHost>();
-        std::printf("video driver: %s\n", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default");
-        return p;
-    }();
+        h.reset();
+        qv::WindowSettings settings;
+        settings.zoom = zoom;
+        h = std::make_unique<qv::SdlHost>(settings);
+        h_zoom = zoom;
+        std::printf("video driver: %s, zoom %d\n", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default",
+                    zoom);
+    }
     return *h;
 }
 
@@ -36,8 +43,8 @@ std::vector<std::uint32_t>& picture() {
     return px;
 }
 
-void present_rows(benchmark::State& state, int rows) {
-    qv::SdlHost& h = host();
+void present_rows(benchmark::State& state, int rows, int zoom = 1) {
+    qv::SdlHost& h = host(zoom);
     std::vector<std::uint32_t>& px = picture();
     int row0 = 0;
     for (auto _ : state) {
@@ -50,6 +57,9 @@ void present_rows(benchmark::State& state, int rows) {
 void BM_PresentWholePicture(benchmark::State& s) { present_rows(s, qv::kHeight); }
 void BM_PresentTextRow(benchmark::State& s) { present_rows(s, qv::kCellH); }
 void BM_PresentOneRow(benchmark::State& s) { present_rows(s, 1); }
+// The same at zoom 3: each picture row becomes three window rows of 1920 pixels.
+void BM_PresentWholePictureZoom3(benchmark::State& s) { present_rows(s, qv::kHeight, 3); }
+void BM_PresentTextRowZoom3(benchmark::State& s) { present_rows(s, qv::kCellH, 3); }
 
 void BM_PollNothingPending(benchmark::State& state) {
     qv::SdlHost& h = host();
@@ -78,6 +88,8 @@ void BM_SleepUntil2ms(benchmark::State& state) {
 
 BENCHMARK(BM_PresentWholePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentTextRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWholePictureZoom3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentTextRowZoom3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PollNothingPending)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SleepUntil2ms)->Unit(benchmark::kMicrosecond)->Iterations(2000);
