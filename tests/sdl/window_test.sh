@@ -7,11 +7,14 @@
 #   - the game (when built): the title screen's closing pause on screen equals
 #     the headless frame of the same moment pixel for pixel, a close request
 #     ends it with status 0 in a second, and without a display it says so.
-# Usage: window_test.sh WORKDIR PROBE X_CLOSE [TITLE_FRAME GAME]
+#   - the game at the placement: one xdotool click (press and release sent
+#     together) places the ball, and F12 saves the picture the headless
+#     runner shows at that moment.
+# Usage: window_test.sh WORKDIR PROBE X_CLOSE [TITLE_FRAME GAME [HEADLESS]]
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-}
+work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-} headless=${6:-}
 mkdir -p "$work"
 rm -rf "${work:?}"/*
 
@@ -228,7 +231,7 @@ title_matches() {
 
 game_test() {
     "$title_frame" "$work/title_expected.png" || fail "no headless title frame"
-    start_app "$game"
+    start_app env XDG_PICTURES_DIR="$work/game_pictures" "$game"
     check_window
     capture_title &
     local cap_pid=$!
@@ -241,7 +244,38 @@ game_test() {
     # The main menu follows the title and the layouts; then the close request.
     sleep 3
     shoot "$work/menu.png"
+    [ -n "$headless" ] && placement_test
     close_and_check "the game at the main menu"
+}
+
+placement_test() {
+    cat >"$work/placement.script" <<'SCRIPT'
+idle
+shot menu_want.png
+Enter
+wait 1
+idle
+shot placement_want.png
+click 290 685
+wait 1
+idle
+shot placed_want.png
+SCRIPT
+    (cd "$work" && "$headless" placement.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+    wait_for 'shoot "$work/now.png"; same_picture "$work/now.png" "$work/menu_want.png"' 10 || fail "the game is not at the menu"
+    xdotool key Return
+    wait_for 'shoot "$work/now.png"; same_picture "$work/now.png" "$work/placement_want.png"' 5 ||
+        fail "the game did not start the frame"
+    xdotool key F12
+    wait_for 'ls "$work"/game_pictures/quorvindelle-*.png >/dev/null 2>&1 && grep -q "screenshot saved" "$work/app.err"' 3 ||
+        fail "F12 wrote no screenshot: $(cat "$work/app.err")"
+    same_picture "$work"/game_pictures/quorvindelle-*.png "$work/placement_want.png" ||
+        fail "the F12 picture is not the headless picture of the placement"
+    echo "ok: F12 at the placement saved the headless picture of that moment"
+    xdotool mousemove 290 17 click 1
+    wait_for 'shoot "$work/now.png"; same_picture "$work/now.png" "$work/placed_want.png"' 5 ||
+        fail "one quick click at the placement did not place the ball (now: $work/now.png)"
+    echo "ok: one quick click (xdotool click) at the placement placed the ball"
 }
 
 no_display_test() {
