@@ -211,13 +211,22 @@ void set_defaults(Game& g) {
     set_records(g);
 }
 
-void start_up(Game& g) {
+void start_tables(Game& g) {
     MOPEN(g);
     fill_tables(g);
-    title_sequence(g);
+}
+
+void start_settings(Game& g, const std::function<void(Game&)>& choose) {
     set_settings(g);
+    if (choose) choose(g);
     SETGRD(g, g.Level);
     set_records(g);
+}
+
+void start_up(Game& g) {
+    start_tables(g);
+    title_sequence(g);
+    start_settings(g);
     load_kept(g);
     g.con.CLS(0);
     main_menu_loop(g);

@@ -1,8 +1,16 @@
 #pragma once
 // Start-up, the main menu loop and a game.
+#include <functional>
+
 #include "game/game.h"
 
 namespace qv {
+// The start-up in two halves around the title: the MIDI output and the
+// built-in tables before it; after it the settings (then `choose`, which may
+// change them, as the throw tool's options do), the pin layouts of the chosen
+// level and the empty records.
+void start_tables(Game& g);
+void start_settings(Game& g, const std::function<void(Game&)>& choose = {});
 void fill_tables(Game& g);      // start-up steps 2 and 3: built-in tables and menu texts
 void set_defaults(Game& g);     // start-up steps 5 and 7: settings and the empty best 20
 void set_settings(Game& g);     // step 5 alone: level, speed, name, ball and wall constants

@@ -1,9 +1,9 @@
 #include "present/midi_linux_seq.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string_view>
+
+#include "present/runtime_library.h"
 
 namespace qv::seq {
 
@@ -76,20 +76,14 @@ struct AlsaApi {
 
 namespace {
 
-template <typename F>
-bool find(void* lib, const char* name, F& fn) {
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    return fn != nullptr;
-}
-
-bool load_api(void* lib, AlsaApi& a);
+bool load_api(const RuntimeLibrary& lib, AlsaApi& a);
 
 // Loaded once per run; nullptr when the library or one of its functions is
 // missing, which counts as no sequencer.
 const AlsaApi* api() {
     static const AlsaApi* loaded = [] () -> const AlsaApi* {
-        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return nullptr;
+        static const RuntimeLibrary lib("libasound.so.2");
+        if (!lib.loaded()) return nullptr;
         static AlsaApi a{};
         if (!load_api(lib, a)) return nullptr;
         a.lib_error_set_handler(silent_handler);
@@ -98,28 +92,28 @@ const AlsaApi* api() {
     return loaded;
 }
 
-bool load_api(void* lib, AlsaApi& a) {
-    return find(lib, "snd_lib_error_set_handler", a.lib_error_set_handler) &&
-           find(lib, "snd_seq_open", a.open) && find(lib, "snd_seq_close", a.close) &&
-           find(lib, "snd_seq_set_client_name", a.set_client_name) &&
-           find(lib, "snd_seq_create_simple_port", a.create_simple_port) &&
-           find(lib, "snd_seq_connect_to", a.connect_to) &&
-           find(lib, "snd_seq_event_output_direct", a.event_output_direct) &&
-           find(lib, "snd_seq_client_info_malloc", a.client_info_malloc) &&
-           find(lib, "snd_seq_client_info_free", a.client_info_free) &&
-           find(lib, "snd_seq_client_info_set_client", a.client_info_set_client) &&
-           find(lib, "snd_seq_client_info_get_client", a.client_info_get_client) &&
-           find(lib, "snd_seq_client_info_get_name", a.client_info_get_name) &&
-           find(lib, "snd_seq_query_next_client", a.query_next_client) &&
-           find(lib, "snd_seq_port_info_malloc", a.port_info_malloc) &&
-           find(lib, "snd_seq_port_info_free", a.port_info_free) &&
-           find(lib, "snd_seq_port_info_set_client", a.port_info_set_client) &&
-           find(lib, "snd_seq_port_info_set_port", a.port_info_set_port) &&
-           find(lib, "snd_seq_port_info_get_port", a.port_info_get_port) &&
-           find(lib, "snd_seq_port_info_get_capability", a.port_info_get_capability) &&
-           find(lib, "snd_seq_port_info_get_type", a.port_info_get_type) &&
-           find(lib, "snd_seq_port_info_get_name", a.port_info_get_name) &&
-           find(lib, "snd_seq_query_next_port", a.query_next_port);
+bool load_api(const RuntimeLibrary& lib, AlsaApi& a) {
+    return lib.find("snd_lib_error_set_handler", a.lib_error_set_handler) &&
+           lib.find("snd_seq_open", a.open) && lib.find("snd_seq_close", a.close) &&
+           lib.find("snd_seq_set_client_name", a.set_client_name) &&
+           lib.find("snd_seq_create_simple_port", a.create_simple_port) &&
+           lib.find("snd_seq_connect_to", a.connect_to) &&
+           lib.find("snd_seq_event_output_direct", a.event_output_direct) &&
+           lib.find("snd_seq_client_info_malloc", a.client_info_malloc) &&
+           lib.find("snd_seq_client_info_free", a.client_info_free) &&
+           lib.find("snd_seq_client_info_set_client", a.client_info_set_client) &&
+           lib.find("snd_seq_client_info_get_client", a.client_info_get_client) &&
+           lib.find("snd_seq_client_info_get_name", a.client_info_get_name) &&
+           lib.find("snd_seq_query_next_client", a.query_next_client) &&
+           lib.find("snd_seq_port_info_malloc", a.port_info_malloc) &&
+           lib.find("snd_seq_port_info_free", a.port_info_free) &&
+           lib.find("snd_seq_port_info_set_client", a.port_info_set_client) &&
+           lib.find("snd_seq_port_info_set_port", a.port_info_set_port) &&
+           lib.find("snd_seq_port_info_get_port", a.port_info_get_port) &&
+           lib.find("snd_seq_port_info_get_capability", a.port_info_get_capability) &&
+           lib.find("snd_seq_port_info_get_type", a.port_info_get_type) &&
+           lib.find("snd_seq_port_info_get_name", a.port_info_get_name) &&
+           lib.find("snd_seq_query_next_port", a.query_next_port);
 }
 
 std::string text_or_empty(const char* s) { return s ? std::string(s) : std::string(); }

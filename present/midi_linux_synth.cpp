@@ -1,7 +1,6 @@
 #include "present/midi_linux_synth.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "present/midi_linux_seq.h"
+#include "present/runtime_library.h"
 
 namespace qv::synth {
 
@@ -39,32 +39,26 @@ struct FluidApi {
 
 namespace {
 
-template <typename F>
-bool find(void* lib, const char* name, F& fn) {
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    return fn != nullptr;
-}
-
-bool load_api(void* lib, FluidApi& a) {
-    return find(lib, "fluid_set_log_function", a.set_log_function) &&
-           find(lib, "new_fluid_settings", a.new_settings) &&
-           find(lib, "delete_fluid_settings", a.delete_settings) &&
-           find(lib, "fluid_settings_setnum", a.settings_setnum) &&
-           find(lib, "fluid_settings_setint", a.settings_setint) &&
-           find(lib, "new_fluid_synth", a.new_synth) &&
-           find(lib, "delete_fluid_synth", a.delete_synth) &&
-           find(lib, "fluid_synth_sfload", a.sfload) &&
-           find(lib, "fluid_synth_noteon", a.noteon) &&
-           find(lib, "fluid_synth_noteoff", a.noteoff) &&
-           find(lib, "fluid_synth_write_float", a.write_float) &&
-           find(lib, "fluid_synth_get_active_voice_count", a.active_voices);
+bool load_api(const RuntimeLibrary& lib, FluidApi& a) {
+    return lib.find("fluid_set_log_function", a.set_log_function) &&
+           lib.find("new_fluid_settings", a.new_settings) &&
+           lib.find("delete_fluid_settings", a.delete_settings) &&
+           lib.find("fluid_settings_setnum", a.settings_setnum) &&
+           lib.find("fluid_settings_setint", a.settings_setint) &&
+           lib.find("new_fluid_synth", a.new_synth) &&
+           lib.find("delete_fluid_synth", a.delete_synth) &&
+           lib.find("fluid_synth_sfload", a.sfload) &&
+           lib.find("fluid_synth_noteon", a.noteon) &&
+           lib.find("fluid_synth_noteoff", a.noteoff) &&
+           lib.find("fluid_synth_write_float", a.write_float) &&
+           lib.find("fluid_synth_get_active_voice_count", a.active_voices);
 }
 
 // Loaded once per run; nullptr when the library or a function is missing.
 const FluidApi* api() {
     static const FluidApi* loaded = []() -> const FluidApi* {
-        void* lib = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return nullptr;
+        static const RuntimeLibrary lib("libfluidsynth.so.3");
+        if (!lib.loaded()) return nullptr;
         static FluidApi a{};
         if (!load_api(lib, a)) return nullptr;
         for (int level = 0; level < kLogLevels; ++level) a.set_log_function(level, silent_log, nullptr);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/host.h"
-#include "game/kept.h"
 #include "console/midi_out.h"
+#include "game/kept.h"
 
 namespace qv {
 

@@ -11,11 +11,11 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/midi_out.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/lane.h"
 #include "game/sim.h"
-#include "console/midi_out.h"
 #include "present/playfield.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "console/console.h"
 #include "console/headless_host.h"
 #include "console/journal.h"
+#include "console/midi_out.h"
 #include "game/flow.h"
 #include "game/game.h"
-#include "console/midi_out.h"
 #include "tools/headless/script.h"
 
 namespace qv {

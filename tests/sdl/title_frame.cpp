@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/midi_out.h"
 #include "game/flow.h"
 #include "game/game.h"
-#include "console/midi_out.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/midi_out.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/lane.h"
-#include "console/midi_out.h"
 
 namespace qv::test {
 

@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/cp932.h"
 #include "console/headless_host.h"
-#include "game/game.h"
 #include "console/midi_out.h"
+#include "game/game.h"
 #include "present/sound.h"
 
 namespace qv {

@@ -14,11 +14,11 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/midi_out.h"
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/kept.h"
-#include "console/midi_out.h"
 #include "tools/headless/script.h"
 
 namespace {

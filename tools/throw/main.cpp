@@ -11,15 +11,14 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "console/midi_out.h"
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "game/game.h"
 #include "game/lane.h"
 #include "game/sim.h"
 #include "game/throw_input.h"
-#include "console/midi_out.h"
 #include "present/playfield.h"
-#include "present/sound.h"
 
 namespace {
 
@@ -158,11 +157,10 @@ int run(int argc, char** argv) {
         if (((msg >> 16) & 0xFF) == 127) notes.emplace_back(static_cast<int>(qv::to_index(g.Step)), (msg >> 8) & 0xFF);
     };
     try {
-        qv::MOPEN(g);
-        qv::fill_tables(g);
-        qv::set_defaults(g);
-        g.Level = o.level;
-        qv::SETGRD(g, g.Level);
+        // The game's own start-up without the title, at the level asked for;
+        // then the speed, as the menu's speed choice sets it.
+        qv::start_tables(g);
+        qv::start_settings(g, [&](qv::Game& s) { s.Level = o.level; });
         g.AnimSpeed = o.speed;
         g.Dt = qv::dt_of_speed(g.AnimSpeed);
         g.Frame = 1;
