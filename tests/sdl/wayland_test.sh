@@ -57,7 +57,13 @@ wait_for '[ -S "$XDG_RUNTIME_DIR/$socket" ]' 10 || fail "weston did not start"
 sleep 1  # its shell draws the desktop first
 echo "weston on Wayland socket $socket"
 
-in_wayland() { env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy "$@"; }
+# Under the sanitizers, leak checking is off for these clients: SDL's Wayland
+# driver loads libdecor's frame plugin, cairo and fontconfig, which keep
+# allocations to the end (all of them in those system libraries).
+in_wayland() {
+    env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER=wayland SDL_AUDIODRIVER=dummy \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+}
 
 codes() { awk '$1 == "key" { printf "%s ", $2 }' "$work/app.out"; }
 last_mouse() { awk '$1 == "mouse" { m = $2 " " $3 " " $4 " " $5 } END { print m }' "$work/app.out"; }
