@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
     bool text_input = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--text-off") == 0) text_input = false;
-        if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) settings.zoom = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
+            ++i;
+            settings.zoom_auto = std::strcmp(argv[i], "auto") == 0;
+            settings.zoom = settings.zoom_auto ? 1 : std::atoi(argv[i]);
+        }
     }
     try {
         qv::SdlHost host(settings);

@@ -368,9 +368,19 @@ zoom_test() {
     wm_pid=""
 }
 
+# --zoom auto: the largest zoom whose window fits the screen (1400x1450 here,
+# without a window manager's frame): 2.
+zoom_auto_test() {
+    start_app "$probe" --zoom auto
+    wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
+    expect_size 1280x1404 "--zoom auto on a 1400x1450 screen"
+    close_and_check "the probe at zoom auto"
+}
+
 start_xvfb
 probe_test
 zoom_test
+zoom_auto_test
 if [ -n "$game" ]; then
     game_test
     no_display_test
