@@ -106,6 +106,8 @@ public:
     void sleep_until_us(std::int64_t t) override { inner_.sleep_until_us(t); }
     LocalTime local_time() override;
     void beep() override { inner_.beep(); }
+    void start_text_input(int x, int y, int w, int h) override { inner_.start_text_input(x, y, w, h); }
+    void stop_text_input() override { inner_.stop_text_input(); }
 
 private:
     void write(const std::string& text);
@@ -134,6 +136,9 @@ public:
     void sleep_until_us(std::int64_t t) override { inner_.sleep_until_us(t); }
     LocalTime local_time() override;
     void beep() override { inner_.beep(); }
+    // The player's typing is not what comes next: no input method opens.
+    void start_text_input(int, int, int, int) override {}
+    void stop_text_input() override {}
 
     // Whether the player closed the window during the replay.
     bool closed_by_player() const { return closed_; }
@@ -143,6 +148,8 @@ private:
         std::int64_t servicing = 0, ms = -1;
         std::vector<HostEvent> events;
     };
+    // Milliseconds until the gate's recorded time; 0 or less when it is due.
+    std::int64_t left_ms(const Gate& g);
     // Polls the window for the player's close only; true when it came.
     bool player_closed(int wait_ms);
     Host& inner_;

@@ -200,6 +200,11 @@ TEST_F(Journal, TheRecorderWritesOneGateAServicingAndEveryReading) {
     rec.poll_events(out, 0);
     rec.local_time();
     rec.finish(0);
+    // Text input reaches the window through the recorder, or nothing could be typed.
+    rec.start_text_input(8, 18, 16, 18);
+    EXPECT_TRUE(base.text_input_on());
+    rec.stop_text_input();
+    EXPECT_FALSE(base.text_input_on());
     EXPECT_EQ(lines_of("small.journal"),
               (std::vector<std::string>{"journal 1", "at 2 0", "key 65 66", "move 5 -3", "down right 7 8",
                                         "at 3 2500", "repaint", "localtime 2026-12-19 00:00:00", "exit 0"}));
