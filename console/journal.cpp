@@ -321,28 +321,31 @@ void ReplayHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
         if (player_closed(0) || waiting) out.push_back(close);
         return;
     }
-    const Gate& g = gates_.front();
-    const auto left_ms = [&] { return g.ms < 0 ? 0 : (start_us_ + g.ms * 1000 - inner_.now_us() + 999) / 1000; };
-    if (g.servicing > servicing_) {
+    if (gates_.front().servicing > servicing_) {
         // Nothing due: the servicing waits as it would have, but never for the
         // player, whose input is not what comes next.
-        const int wait = waiting ? static_cast<int>(std::clamp<std::int64_t>(left_ms(), 1, kPollMs)) : 0;
+        const int wait = waiting ? static_cast<int>(std::clamp<std::int64_t>(left_ms(gates_.front()), 1, kPollMs)) : 0;
         if (player_closed(wait)) out.push_back(close);
         return;
     }
-    // Not before the recorded time, and the player may close meanwhile.
-    for (std::int64_t left = left_ms(); left > 0; left = left_ms()) {
-        if (player_closed(static_cast<int>(std::min<std::int64_t>(left, kPollMs)))) {
-            out.push_back(close);
-            return;
+    // Every gate due by now, each not before its recorded time; the player
+    // may close meanwhile.
+    while (!gates_.empty() && gates_.front().servicing <= servicing_) {
+        const Gate& g = gates_.front();
+        for (std::int64_t left = left_ms(g); left > 0; left = left_ms(g)) {
+            if (player_closed(static_cast<int>(std::min<std::int64_t>(left, kPollMs)))) {
+                out.push_back(close);
+                return;
+            }
         }
+        out.insert(out.end(), g.events.begin(), g.events.end());
+        gates_.pop_front();
     }
-    if (player_closed(0)) {
-        out.push_back(close);
-        return;
-    }
-    out.insert(out.end(), g.events.begin(), g.events.end());
-    gates_.pop_front();
+    if (player_closed(0)) out.push_back(close);
+}
+
+std::int64_t ReplayHost::left_ms(const Gate& g) {
+    return g.ms < 0 ? 0 : (start_us_ + g.ms * 1000 - inner_.now_us() + 999) / 1000;
 }
 
 LocalTime ReplayHost::local_time() {
