@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <sched.h>
 #include <time.h>
 
@@ -212,6 +213,9 @@ struct SdlHost::Impl {
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
+    // The X11 display connection, when the window is on one.
+    void* x_display = nullptr;
+    int x_fd = -1;
     std::int64_t last_key_us = INT64_MIN / 2;
 
     // The picture in the window: windowed at zoom (1 unless asked for), or
@@ -238,6 +242,8 @@ struct SdlHost::Impl {
     void composition(const char* utf8);
     void drain(std::vector<HostEvent>& out);
     void wait_for_events(std::vector<HostEvent>& out, std::int64_t deadline);
+    void find_x11_connection();
+    bool x11_flush_and_queued() const;
     std::int64_t own_deadline_us(std::int64_t now) const;
     void update_refresh();
     void translate(const SDL_Event& e, std::vector<HostEvent>& out);
@@ -305,6 +311,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     if (settings.fullscreen) toggle_fullscreen();
     update_refresh();
     input_method = input_method_configured();
+    find_x11_connection();
 }
 
 void SdlHost::Impl::update_refresh() {
@@ -474,10 +481,16 @@ void SdlHost::Impl::drain(std::vector<HostEvent>& out) {
     while (SDL_PollEvent(&e) != 0) translate(e, out);
 }
 
-// Sleeps in SDL's wait, which on X11 and Wayland blocks on the display
-// connection, until an event the console sees arrives, the deadline passes,
-// or something of the host's own falls due (see own_deadline_us). A waiting
-// menu thus wakes only for its input.
+// Sleeps on the display connection until an event the console sees arrives,
+// the deadline passes, or something of the host's own falls due (see
+// own_deadline_us). A waiting menu thus wakes only for its input.
+//
+// On X11 the host polls the connection itself rather than sleeping in SDL's
+// wait: SDL 2.26 wakes its own wait by sending an event to the window over a
+// second connection, also for events made while it dispatches (the close
+// request among them), and when the window is destroyed at once the server
+// may reach that send after the window is gone: an X error that ends the
+// program. Elsewhere (Wayland) SDL's wait blocks on the connection.
 void SdlHost::Impl::wait_for_events(std::vector<HostEvent>& out, std::int64_t deadline) {
     const std::size_t before = out.size();
     for (;;) {
@@ -489,9 +502,40 @@ void SdlHost::Impl::wait_for_events(std::vector<HostEvent>& out, std::int64_t de
         const std::int64_t until = std::min(deadline, own_deadline_us(now));
         const int timeout_ms =
             until == kNoDeadline ? -1 : static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 1, INT_MAX));
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) translate(e, out);
+        if (x_fd >= 0) {
+            // What the client library already read off the connection is
+            // looked at first: poll would not report it.
+            if (x11_flush_and_queued()) continue;
+            pollfd p{x_fd, POLLIN, 0};
+            poll(&p, 1, timeout_ms);
+        } else {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, timeout_ms) != 0) translate(e, out);
+        }
     }
+}
+
+void SdlHost::Impl::find_x11_connection() {
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        x_display = info.info.x11.display;
+        x_fd = ConnectionNumber(info.info.x11.display);
+    }
+#endif
+}
+
+// Sends what the X client library holds for the server (a request answered
+// by an event must not wait in the buffer while the host sleeps), and tells
+// whether it already holds events read off the connection.
+bool SdlHost::Impl::x11_flush_and_queued() const {
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    XFlush(static_cast<Display*>(x_display));
+    return QLength(static_cast<Display*>(x_display)) > 0;
+#else
+    return false;
+#endif
 }
 
 // What the host itself must look at again without an event to wake it: the
