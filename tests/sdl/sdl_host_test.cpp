@@ -357,6 +357,42 @@ TEST_F(DummyWindow, AShrunkWindowShowsTheTopLeftPart) {
     host_->present(px.data(), 0, 0);  // an empty range does nothing
 }
 
+// The SDL side of the input method: a composition shows over the caret's
+// cell row in the window (white ink, underlined) without a change to the
+// picture it came from, goes away with an empty composition, and a
+// composition with text input off shows nothing.
+TEST_F(DummyWindow, CompositionShowsInTheWindowOnlyWhileTextInputIsOn) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(kWidth) * kHeight, rgb(0, 0, 170));
+    const std::vector<std::uint32_t> before = px;
+    host_->present(px.data(), 0, kHeight);
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    ASSERT_NE(s, nullptr);
+    auto editing = [](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        SDL_strlcpy(e.edit.text, utf8, sizeof e.edit.text);
+        push(e);
+    };
+    editing("にほ");  // text input is off: nothing to show
+    drain();
+    EXPECT_EQ(surface_pixel(s, 80, 36 + 17), rgb(0, 0, 170));
+    host_->start_text_input(80, 36, 8, 18);
+    editing("にほ");
+    drain();
+    for (int col : {80, 90, 111}) EXPECT_EQ(surface_pixel(s, col, 36 + 17), rgb(255, 255, 255)) << col;
+    EXPECT_EQ(surface_pixel(s, 112, 36 + 17), rgb(0, 0, 170));  // two double-width characters end there
+    EXPECT_EQ(surface_pixel(s, 80, 35), rgb(0, 0, 170));         // the row above the cell
+    EXPECT_EQ(surface_pixel(s, 80, 36), 0u);                     // the cell's top row: background
+    EXPECT_EQ(px, before);
+    editing("");
+    drain();
+    for (int col : {80, 90, 111}) EXPECT_EQ(surface_pixel(s, col, 36 + 17), rgb(0, 0, 170)) << col;
+    editing("x");
+    drain();
+    host_->stop_text_input();  // ends the composition too
+    EXPECT_EQ(surface_pixel(s, 80, 36 + 17), rgb(0, 0, 170));
+}
+
 TEST_F(DummyWindow, ClockAndSleepsMoveForward) {
     const std::int64_t t0 = host_->now_us();
     host_->sleep_until_us(t0 + 3000);
