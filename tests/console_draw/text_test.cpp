@@ -112,6 +112,8 @@ TEST_F(TextTest, LineBreaksAndSegments) {
         {40, 2, std::string(39, 'y'), true, 0, 3},
         {10, 5, "", true, 0, 6},
         {10, 5, "", false, 10, 5},
+        {10, 37, "", true, 0, 38},                  // a break from row 37 reaches the last row unscrolled
+        {75, 37, "abcdef", false, 6, 38},
     };
     for (const Case& c : cases) {
         con.CLS(0);
@@ -193,6 +195,24 @@ TEST_F(TextTest, MarkersStayPairedWhatever) {
         auto shown = s().screen.px;
         con.repaint();
         EXPECT_EQ(s().screen.px, shown);
+    }
+}
+
+// Lead bytes are 0x81..0x9F and 0xE0..0xFC: at each bound a byte with a trail
+// after it makes one double-width character, and just outside two single ones.
+TEST_F(TextTest, LeadByteRangesEndExactlyAtTheirBounds) {
+    const struct {
+        unsigned char first;
+        bool lead;
+    } cases[] = {{0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+                 {0xDF, false}, {0xE0, true}, {0xFC, true}, {0xFD, false}};
+    for (const auto& c : cases) {
+        con.CLS(0);
+        con.PRINT(std::string{static_cast<char>(c.first), '\x40'}, false);
+        const auto& row = s().text[0];
+        EXPECT_EQ(row[0].dbcs, c.lead ? 1 : 0) << std::hex << int(c.first);
+        EXPECT_EQ(row[1].dbcs, c.lead ? 2 : 0) << std::hex << int(c.first);
+        EXPECT_EQ(s().col, 2) << std::hex << int(c.first);
     }
 }
 

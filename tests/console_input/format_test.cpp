@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "console/cp932.h"
@@ -28,6 +30,19 @@ struct UsingCase {
     std::string expected;
 };
 
+// A case reads as its format and the row it gives, in test lists and failures.
+void PrintTo(const UsingCase& c, std::ostream* os) { *os << '"' << c.format << "\" -> \"" << c.expected << '"'; }
+
+// Test names from the format: its letters and digits, the rest as '_'.
+std::string case_name(const ::testing::TestParamInfo<UsingCase>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (char ch : info.param.format) {
+        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        name += plain ? ch : ch == '#' ? 'N' : ch == '@' ? 'S' : '_';
+    }
+    return name;
+}
+
 class PrintUsingTest : public ::testing::TestWithParam<UsingCase>, public ConsoleFixture {};
 
 // Each case prints at the top-left and must leave exactly the expected bytes
@@ -51,14 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UsingCase{" ##  ####", {3, 12}, "  3    12"}, UsingCase{" ##", {3}, "  3"},
                       UsingCase{"## ", {10}, "10 "},
                       UsingCase{"  @      ##             ###", {kName, 4, 123},
-                                "  ABCDEFGHIJKL       4             123"}));
+                                "  ABCDEFGHIJKL       4             123"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     ReuseAndOverflow, PrintUsingTest,
     ::testing::Values(UsingCase{"##", {1, 2, 3}, " 1 2 3"}, UsingCase{" ##  ####", {3, 12, 5}, "  3    12  5"},
                       UsingCase{"@-", {"a", "b"}, "a-b-"}, UsingCase{"Total####", {12345}, "Total% 12345"},
                       UsingCase{"##", {-5}, "-5"}, UsingCase{"##", {-12}, "%-12"}, UsingCase{"###", {0}, "  0"},
-                      UsingCase{"##", {99}, "99"}, UsingCase{"##", {100}, "% 100"}));
+                      UsingCase{"##", {99}, "99"}, UsingCase{"##", {100}, "% 100"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     OtherFields, PrintUsingTest,
@@ -67,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsingCase{"#,###", {1234}, "1,234"}, UsingCase{"\\\\##", {12}, " \\12"},
                       UsingCase{"&|", {"abc"}, "abc|"}, UsingCase{"!|", {"xyz"}, "x|"},
                       UsingCase{"_##", {5}, "#5"}, UsingCase{"a_@@", {"b"}, "a@b"},
-                      UsingCase{"a\t##", {5}, "a        5"}, UsingCase{"- ## -", {7}, "-  7 -"}));
+                      UsingCase{"a\t##", {5}, "a        5"}, UsingCase{"- ## -", {7}, "-  7 -"}),
+    case_name);
 
 class PrintUsingScreenTest : public ::testing::Test, public ConsoleFixture {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct EditCase {
     std::vector<Stroke> strokes;
     std::string stored;  // UTF-8; CP932 bytes past 12 are cut off by bytes
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class LineEditKeysTest : public ::testing::TestWithParam<EditCase>, public ConsoleFixture {};
 
@@ -86,6 +89,30 @@ TEST_F(LineEditTest, ALeadByteWithoutTrailIsDropped) {
     Fixed12 name;
     con.INPUT(" Name", name);
     EXPECT_EQ(name, Fixed12("a"));
+}
+
+// Overwrite mode belongs to one entry: the next entry, and the retry after a
+// comma, start inserting again.
+TEST_F(LineEditTest, EveryEntryStartsInserting) {
+    host.text("ab");
+    host.key(key::Insert);
+    host.key(key::Enter);
+    host.wait_idle();
+    host.text("abc");
+    host.key(key::Home);
+    host.key(key::Insert);
+    host.text("x,");  // overwrites, and the comma asks again
+    host.key(key::Enter);
+    host.wait_idle();
+    host.text("abc");
+    host.key(key::Home);
+    host.text("y");
+    host.key(key::Enter);
+    Fixed12 first, second;
+    con.INPUT(" Name", first);
+    con.INPUT(" Name", second);
+    EXPECT_EQ(first, Fixed12("ab"));
+    EXPECT_EQ(second, Fixed12("yabc"));
 }
 
 TEST_F(LineEditTest, PromptLineAndCursorAfterEntry) {

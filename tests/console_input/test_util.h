@@ -2,10 +2,18 @@
 // A console on a headless host, and small readers of its text grid.
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "console/console.h"
 #include "console/headless_host.h"
+
+namespace qv {
+
+// A stored name reads as its bytes in failures, not as a dump of the object.
+inline void PrintTo(const Fixed12& f, std::ostream* os) { *os << '"' << f.str() << '"'; }
+
+}  // namespace qv
 
 namespace qv::test {
 
