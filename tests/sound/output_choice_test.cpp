@@ -19,6 +19,9 @@ const std::string kSynth = "128:0:0x62:0x160004:FLUID Synth (4242):Synth input p
 const std::string kHiddenSynth = "130:0:0xc2:0x40004:Hidden Synth:Hidden";
 const std::string kPrivateSynth = "131:0:0x02:0x40004:Private Synth:Private";
 const std::string kThroughAsSynth = "15:0:0x63:0x40404:Midi Through:Midi Through Port-1";
+// A second port of the same rank as kSynth and kHardware, listed after it.
+const std::string kSecondSynth = "132:0:0x62:0x160004:TiMidity:TiMidity port 0";
+const std::string kSecondHardware = "24:0:0x7f:0x90002:MIDI Keyboard:MIDI Keyboard MIDI 1";
 
 std::string join(std::initializer_list<std::string> parts) {
     std::string s;
@@ -90,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
              "connect 129:0 -> 20:0"},
         Case{"builtin_over_hardware", join({kSystem, kThrough, kHardware}), "disk", 1, ""},
         Case{"unusable_synths_skipped", join({kHiddenSynth, kPrivateSynth, kHardware}), "none", 1,
+             "connect 129:0 -> 20:0"},
+        Case{"first_of_two_synths", join({kSystem, kSynth, kSecondSynth}), "none", 1, "connect 129:0 -> 128:0"},
+        Case{"first_of_two_hardware", join({kSystem, kHardware, kSecondHardware}), "none", 1,
              "connect 129:0 -> 20:0"},
         Case{"no_sequencer_builtin", "", "disk", 1, ""},
         Case{"no_sequencer_no_audio", "", "none", 0, ""}),
