@@ -129,7 +129,9 @@ TEST(Box, ClipsSilentlyAndReportsNothingOutside) {
 TEST(Line, SetsBothEndsAndOnePixelPerStep) {
     const std::pair<Point, Point> lines[] = {
         {{78, 71}, {522, 71}}, {{522, 71}, {78, 71}}, {{10, 10}, {10, 300}}, {{5, 5}, {100, 40}},
-        {{100, 40}, {5, 5}},   {{0, 0}, {639, 701}},  {{300, 300}, {300, 300}}, {{20, 400}, {60, 10}}};
+        {{100, 40}, {5, 5}},   {{0, 0}, {639, 701}},  {{300, 300}, {300, 300}}, {{20, 400}, {60, 10}},
+        // Shallow slopes, drawn as runs of a row each: the last run ends on the end pixel.
+        {{10, 20}, {300, 27}}, {{300, 27}, {10, 20}}, {{10, 60}, {200, 50}}, {{0, 1}, {9, 0}}};
     for (auto [a, b] : lines) {
         Pictures p;
         draw_line(p.target(), a, b, kInk);
