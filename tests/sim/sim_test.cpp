@@ -94,6 +94,16 @@ TEST_F(ThrowTest, UntouchedThrowFallsAwayAndCountsTheShot) {
     EXPECT_EQ(g.FrameShots(1).value(), 2.0f);
 }
 
+// Every ball but one gone is still no strike: with two balls on the lane, the
+// thrown one falls away and the untouched pin stays.
+TEST_F(ThrowTest, OneBallLeftOnTheLaneIsNoStrike) {
+    g.BallsThisFrame = 2;
+    EXPECT_EQ(throw_ball(110, 685, 0, 0), ThrowResult::NoStrike);
+    EXPECT_EQ(g.BallState(1).value(), -1.0f);
+    EXPECT_EQ(g.BallState(2).value(), 0.0f);
+    EXPECT_EQ(g.GoneCount.value(), 1.0f);
+}
+
 TEST_F(ThrowTest, TheStepLimitEndsAThrowWithoutAStrike) {
     g.MaxSteps = 10;
     EXPECT_EQ(throw_ball(300, 685, 0, -200), ThrowResult::NoStrike);
