@@ -58,7 +58,7 @@ void DEMOS(Game& g) {
     for (int p = 1; p <= 3; ++p) {
         for (int k = 0; k <= 44; ++k) {
             g.con.TICK();
-            const Single a = (k * -8) * 3.14159f / 180;
+            const Single a = (k * -8) * 3.14159 / 180;  // in double, rounded once
             const Single x = 110 * std::cos(double(a)) + 300;
             const Single y = 110 * std::sin(double(a)) + 203 + g.YOffset;
             const int i = (k % 7) + 1;

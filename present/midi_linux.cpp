@@ -67,13 +67,14 @@ private:
         using Kind = MidiChoice::Kind;
         if (choice_.kind == Kind::None) return;
         std::vector<seq::Port> ports;
-        if (seq_.open()) {
+        const bool have_seq = seq_.open();
+        if (have_seq) {
             seq_.create_port();
             ports = seq_.ports();
         }
         if (choice_.kind == Kind::Builtin) {
             if (builtin_.start()) return;
-            std::fprintf(stderr, "quorvindelle: the built-in synth cannot play; no sound\n");
+            std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: %s\n", builtin_.why_not().c_str());
             seq_.close();
             return;
         }
@@ -91,6 +92,10 @@ private:
             return;
         }
         // No output: nothing will ever be sent, so the game's port goes away.
+        // A player who started the game from a terminal learns what is missing.
+        std::fprintf(stderr, "quorvindelle: no sound: %s, and the built-in synth cannot play: %s\n",
+                     have_seq ? "no synth or MIDI port on the ALSA sequencer" : "no ALSA sequencer",
+                     builtin_.why_not().c_str());
         seq_.close();
     }
 

@@ -96,18 +96,17 @@ bool BuiltinSynth::start() {
     // be loading, and a soundfont that is there but fails to load leaves a
     // synth that stays silent.
     api_ = api();
-    if (!api_ || !open_audio() || !soundfont_readable()) {
+    const auto cannot = [this](const char* why) {
+        why_not_ = why;
         close_audio();
         return false;
-    }
-    if (!loader_.joinable() && synth_.load() == nullptr && !load_synth(api_)) {
-        close_audio();
-        return false;
-    }
-    if ((device_ = open_device()) == 0) {
-        close_audio();
-        return false;
-    }
+    };
+    if (!api_) return cannot("libfluidsynth.so.3 is missing or cannot be loaded");
+    if (!open_audio()) return cannot("no audio device");
+    if (!soundfont_readable()) return cannot("no soundfont (such as timgm6mb-soundfont)");
+    if (!loader_.joinable() && synth_.load() == nullptr && !load_synth(api_))
+        return cannot("FluidSynth cannot start");
+    if ((device_ = open_device()) == 0) return cannot("no audio device");
     started_ = true;
     closer_ = std::thread([this] { close_when_idle(); });
     return true;

@@ -75,6 +75,8 @@ public:
     // device is closed, and the next note opens it again.
     void play();
     bool running() const { return started_; }
+    // Why start() failed, in a few words for the player.
+    const std::string& why_not() const { return why_not_; }
     // Whether the audio device is open now (its thread runs).
     bool device_open();
     // The soundfont in use, once loaded ("" when none could be).
@@ -110,6 +112,7 @@ private:
     int idle_buffers_ = 0;      // consecutive idle callbacks (callback only)
     std::string soundfont_;
     std::string only_soundfont_;
+    std::string why_not_;
     PeakLimiter limiter_;
     // Set by the game thread after each note, taken by the audio callback.
     std::atomic<bool> notes_sent_{false};

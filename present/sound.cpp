@@ -7,6 +7,7 @@ namespace qv {
 void MOPEN(Game& g) {
     if (g.midi.num_devs() == 0) {
         g.con.PRINT(cp932("midi---no"));
+        g.con.PAUSE(0);  // shown, if only until the title clears the screen
         g.MidiOk = -1;
         return;
     }

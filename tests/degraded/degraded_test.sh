@@ -82,9 +82,10 @@ export SDL_DISKAUDIOFILE=$work/audio.raw
 
 # Runs the game with SDL_AUDIODRIVER=$1 (unset when empty), the file or folder $3 covered by $2
 # (none when $2 is empty); $4 says whether the built-in synth must play
-# (yes, no, any).
+# (yes, no, any); $6, where given, what the one line on stderr says is missing
+# when there is no sound at all.
 run_game() {
-    local driver=$1 cover=$2 target=$3 synth=$4 what=$5 status
+    local driver=$1 cover=$2 target=$3 synth=$4 what=$5 reason=${6:-} status
     : >"$work/out"
     : >"$work/err"
     rm -f "$SDL_DISKAUDIOFILE"
@@ -117,7 +118,14 @@ run_game() {
     # SDL's disk driver announces itself and its file: the test's own choice.
     grep -v -e '^CRITICAL: You are using the SDL disk i/o audio driver!$' -e '^CRITICAL:  Writing to file \[' \
         "$work/err" >"$work/err.game"
-    [ ! -s "$work/err.game" ] || fail "$what: printed on stderr: $(cat "$work/err.game")"
+    # Without any sound output the game says why in one line; otherwise nothing.
+    if [ -s "$work/err.game" ]; then
+        [ "$synth" != yes ] && [ "$(wc -l <"$work/err.game")" -eq 1 ] &&
+            grep -q "^quorvindelle: no sound: .*$reason" "$work/err.game" ||
+            fail "$what: printed on stderr: $(cat "$work/err.game")"
+        echo "ok: $what: window, title, close, status 0, stderr: $(cat "$work/err.game")"
+        return
+    fi
     echo "ok: $what: window, title, close, status 0, nothing printed"
 }
 
@@ -129,7 +137,7 @@ no_display) no_display ;;
 no_audio_device)
     start_xvfb
     [ -e /dev/dsp ] || run_game dsp "" "" no "SDL_AUDIODRIVER=dsp without /dev/dsp"
-    run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver"
+    run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver" "no audio device"
     # SDL's own choice: silent on a machine without a sound card, heard on one with.
     run_game "" "" "" any "SDL_AUDIODRIVER unset, SDL probes the machine"
     ;;
@@ -141,13 +149,13 @@ no_soundfont)
     need_mounts
     start_xvfb
     mkdir -p "$work/empty"
-    run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty"
+    run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty" "no soundfont"
     ;;
 no_libfluidsynth)
     need_mounts
     start_xvfb
     : >"$work/empty.so"
-    run_game disk "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3"
+    run_game disk "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3" "libfluidsynth.so.3 is missing"
     ;;
 no_libasound)
     need_mounts

@@ -44,6 +44,12 @@ TEST(Mopen, WithoutDevicesSaysSoAtTheFirstTextPositionAndNeverOpens) {
     EXPECT_EQ(con.state().row, 1);
     EXPECT_EQ(con.state().col, 0);
     EXPECT_TRUE(midi.sent.empty());
+    // And it reaches the window before anything can clear it.
+    ASSERT_NE(host.screen(), nullptr);
+    int lit = 0;
+    for (int row = 0; row < 18; ++row)
+        for (int col = 0; col < 72; ++col) lit += host.screen()[row * 640 + col] != 0;
+    EXPECT_GT(lit, 20);
 }
 
 TEST(Mopen, WithADeviceOpensItOnceAndPrintsNothing) {
