@@ -78,6 +78,30 @@ TEST_F(AnimTest, StrikeZoomLeavesTheFinalGlyphAndCaption) {
     EXPECT_TRUE(con.state().graphics.px == other.state().graphics.px);
 }
 
+// Each of the eight growing outlines is on the picture as its pause begins,
+// with the radius of its step (the erase after the pause leaves no trace of a
+// wrong one at the end).
+TEST_F(AnimTest, StrikeZoomShowsEveryStepDuringItsPause) {
+    HeadlessHost zoom_host;
+    Console zoom{zoom_host};
+    Game zoom_game{zoom, midi};
+    fill_tables(zoom_game);
+    using Picture = decltype(zoom.state().graphics.px);
+    std::vector<Picture> seen;
+    for (int k = 1; k <= 8; ++k) zoom_host.at_pause(20, [&] { seen.push_back(zoom.state().graphics.px); });
+    zoom_host.wait_ms(1000000);
+    FZMMS(zoom_game, 15, "Strike");
+    ASSERT_EQ(seen.size(), 8u);
+    for (int k = 1; k <= 8; ++k) {
+        HeadlessHost ref_host;
+        Console ref{ref_host};
+        Game ref_game{ref, midi};
+        fill_tables(ref_game);
+        MOSX1(ref_game, 15, 300, 203 + ref_game.YOffset, 14 + 8 * (k - 1));
+        EXPECT_TRUE(seen[static_cast<std::size_t>(k - 1)] == ref.state().graphics.px) << "step " << k;
+    }
+}
+
 struct GlyphCase {
     const char* name;
     std::function<void(Game&, const Single&, const Single&, const Single&, const Single&)> draw;
