@@ -179,14 +179,7 @@ done
 "$xclose" "$wid"
 wait "$app_pid"
 status=$? app_pid=""
-# Now and then the window's close ends in Xlib's BadWindow report (status 1)
-# after the picture was already checked: said, not failed, as it is the
-# window's own close and not the replay.
-if [ "$status" -ne 0 ] && grep -q 'BadWindow' "$work/app.err"; then
-    echo "note: the window replay's close ended with an X BadWindow error: $(head -n1 "$work/app.err")"
-elif [ "$status" -ne 0 ]; then
-    fail "the window replay ended with status $status: $(cat "$work/app.err")"
-fi
+[ "$status" -eq 0 ] || fail "the window replay ended with status $status: $(cat "$work/app.err")"
 echo "ok: the window replay shows the same picture at the last wait; a close ends it"
 
 # --- The next kept run starts with the row, and its journal holds the table.
