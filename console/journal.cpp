@@ -1,4 +1,5 @@
 #include "console/journal.h"
+#include "console/words.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,19 +13,6 @@
 
 namespace qv::journal {
 namespace {
-
-std::vector<std::string_view> split(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t j = line.find_first_of(" \t", i);
-        const std::size_t end = j == std::string_view::npos ? line.size() : j;
-        if (end > i) words.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return words;
-}
 
 [[noreturn]] void bad(const std::string& why) { throw Error(why); }
 
@@ -139,7 +127,7 @@ bool is_journal_command(std::string_view word) {
 bool parse_line(std::string_view line, Item& out) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out = Item{};
-    const std::vector<std::string_view> w = split(line);
+    const std::vector<std::string_view> w = split_words(line);
     if (w.empty() || w[0][0] == '#') return false;
     if (parse_own(w, line, out) || parse_events(w, out)) return true;
     if (w[0] == "shot" || w[0] == "textdump" || w[0] == "pauseshot") {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/words.h"
 
 namespace qv::script {
 namespace {
@@ -21,19 +22,6 @@ constexpr std::array<std::pair<std::string_view, int>, 17> kKeys = {{
     {"Down", key::Down},           {"Left", key::Left},     {"Right", key::Right},
     {"Clear", key::Clear},         {"CtrlC", key::CtrlC},
 }};
-
-std::vector<std::string_view> split(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t j = line.find_first_of(" \t", i);
-        const std::size_t end = j == std::string_view::npos ? line.size() : j;
-        if (end > i) words.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return words;
-}
 
 [[noreturn]] void bad(const std::string& why) { throw BadLine(why); }
 
@@ -216,7 +204,7 @@ void queue_line(std::string_view line, HeadlessHost& host, const Console& consol
 void queue_line(std::string_view line, HeadlessHost& host, const Outputs& out, bool& started, JournalState& js) {
     ++js.line;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> w = split(line);
+    const std::vector<std::string_view> w = split_words(line);
     if (w.empty() || w[0][0] == '#') return;
     if (queue_journal(line, w, host, js)) {
         // A journal's readings and table are not commands: a clock may still follow.
