@@ -63,7 +63,10 @@ public:
         // take (a sign +, a blank, a hexadecimal form) is refused first.
         const std::string text(w);
         char* end = nullptr;
-        const bool plain = text.find_first_of("+xX \t\n\v\f\r") == std::string::npos;
+        bool plain = !text.empty() && text[0] != '+' && text.find_first_of("xX \t\n\v\f\r") == std::string::npos;
+        // A plus sign only in an exponent, as the writer puts it ("1e+12").
+        for (std::size_t i = text.find('+'); plain && i != std::string::npos; i = text.find('+', i + 1))
+            plain = text[i - 1] == 'e' || text[i - 1] == 'E';
         const float v = plain ? std::strtof(text.c_str(), &end) : 0.0f;
         if (!plain || end != text.c_str() + text.size() || !std::isfinite(v))
             throw BadTable("\"" + text + "\" is not a number");
