@@ -68,7 +68,7 @@ std::string set_file(std::string& to, std::string_view v) {
     return {};
 }
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view name;
     std::string_view value;  // the value's name in the help, "" for a flag
     std::string_view help;
@@ -78,28 +78,28 @@ struct OptionSpec {
 
 // One row per option, in the order --help lists them.
 constexpr std::array kOptions{
-    OptionSpec{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6); auto: the largest that fits", set_zoom},
-    OptionSpec{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
+    OptionRow{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6); auto: the largest that fits", set_zoom},
+    OptionRow{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
                [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
-    OptionSpec{"--mute", "", "no sound: play as if there were no MIDI device",
+    OptionRow{"--mute", "", "no sound: play as if there were no MIDI device",
                [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
-    OptionSpec{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
-    OptionSpec{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
-    OptionSpec{"--record", "FILE", "write a journal of the run to FILE, to replay it later",
+    OptionRow{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
+    OptionRow{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
+    OptionRow{"--record", "FILE", "write a journal of the run to FILE, to replay it later",
                [](Options& o, std::string_view v) { return set_file(o.record, v); }},
-    OptionSpec{"--replay", "FILE", "play the journal FILE back in the window; closing the window ends it",
+    OptionRow{"--replay", "FILE", "play the journal FILE back in the window; closing the window ends it",
                [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
-    OptionSpec{"--keep-best", "", "keep the best 20 and the name in $XDG_STATE_HOME/quorvindelle/",
+    OptionRow{"--keep-best", "", "keep the best 20 and the name in $XDG_STATE_HOME/quorvindelle/",
                [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
-    OptionSpec{"--help", "", "show this help and exit",
+    OptionRow{"--help", "", "show this help and exit",
                [](Options& o, std::string_view) { o.help = true; return std::string(); }},
-    OptionSpec{"--version", "", "show the version and exit",
+    OptionRow{"--version", "", "show the version and exit",
                [](Options& o, std::string_view) { o.version = true; return std::string(); }},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.name == name) return &spec;
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& option : kOptions)
+        if (option.name == name) return &option;
     return nullptr;
 }
 
@@ -111,27 +111,27 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
         std::string_view arg = args[i];
         const auto eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
-        const OptionSpec* spec = name.starts_with("--") ? find_option(name) : nullptr;
-        if (spec == nullptr) {
+        const OptionRow* option = name.starts_with("--") ? find_option(name) : nullptr;
+        if (option == nullptr) {
             r.error = (arg.starts_with("-") ? "unknown option '" : "unexpected argument '") + std::string(arg) +
                       "' (try --help)";
             return r;
         }
         std::string_view value;
         if (eq != std::string_view::npos) {
-            if (spec->value.empty()) {
+            if (option->value.empty()) {
                 r.error = std::string(name) + " takes no value";
                 return r;
             }
             value = arg.substr(eq + 1);
-        } else if (!spec->value.empty()) {
+        } else if (!option->value.empty()) {
             if (i + 1 >= args.size()) {
-                r.error = std::string(name) + " needs a value: " + std::string(spec->value);
+                r.error = std::string(name) + " needs a value: " + std::string(option->value);
                 return r;
             }
             value = args[++i];
         }
-        if (std::string why = spec->apply(r.options, value); !why.empty()) {
+        if (std::string why = option->apply(r.options, value); !why.empty()) {
             r.error = std::string(name) + ": " + why;
             return r;
         }
@@ -146,11 +146,11 @@ ParseResult parse_options(int argc, char** argv) {
 
 std::string usage_text() {
     std::string s = "Usage: quorvindelle [OPTION]...\nA physics bowling game in one window.\n\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string left = "  " + std::string(spec.name);
-        if (!spec.value.empty()) left += " " + std::string(spec.value);
+    for (const OptionRow& option : kOptions) {
+        std::string left = "  " + std::string(option.name);
+        if (!option.value.empty()) left += " " + std::string(option.value);
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
-        s += left + std::string(spec.help) + "\n";
+        s += left + std::string(option.help) + "\n";
     }
     s += "\nIn the window: Alt+Enter or F11 fullscreen, Ctrl+Alt+Plus/Minus zoom, F12 screenshot.\n";
     return s;
