@@ -40,6 +40,7 @@ xvfb                     # a private display for the real-window tests
 xdotool
 x11-utils                # xwininfo, xprop
 x11-apps                 # xwd
+x11-xserver-utils        # xmodmap: the typed text's keys bound for the whole test
 imagemagick              # compare, convert
 dbus-daemon              # a session bus for the window tests
 weston                   # a Wayland compositor for the Wayland window test

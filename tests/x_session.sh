@@ -65,4 +65,27 @@ cleanup_x_session() {
     xvfb_pid="" dbus_pid=""
 }
 
+# xdotool types a character the keymap lacks by binding it to a spare keycode
+# for that one press and unbinding it right after; a program that looks the
+# press up late (as under load) finds the key unbound and loses the character.
+# bind_keys TEXT binds each character of TEXT beyond ASCII to a spare keycode
+# of its own for the rest of the session (the highest first, leaving xdotool's
+# own spare, the lowest, alone), so that xdotool types it as an ordinary key.
+# Call it before the program under test starts.
+bind_keys() {
+    command -v xmodmap >/dev/null || fail "xmodmap is not installed (scripts/deps.sh installs it)"
+    local -a spare args=()
+    local -A bound=()
+    local word cp
+    spare=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | sort -rn))
+    for word in $(printf '%s' "$1" | iconv -f UTF-8 -t UTF-32BE | od -An -v -tx4 --endian=big); do
+        cp=$((16#$word))
+        ((cp > 0x7e)) && [ -z "${bound[$cp]:-}" ] || continue
+        ((${#args[@]} / 2 < ${#spare[@]} - 1)) || fail "no spare keycode left for U+$word"
+        args+=(-e "keycode ${spare[${#args[@]} / 2]} = $(printf 'U%04X' "$cp")")
+        bound[$cp]=1
+    done
+    ((${#args[@]} == 0)) || xmodmap "${args[@]}" || fail "xmodmap could not bind the keys of '$1'"
+}
+
 window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }

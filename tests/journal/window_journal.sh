@@ -41,6 +41,7 @@ for tool in xdotool xwd convert compare md5sum; do
 done
 export SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
 start_x_session
+bind_keys 'テスト'
 
 start_game() {
     "$game" --mute "$@" >"$work/app.out" 2>"$work/app.err" &

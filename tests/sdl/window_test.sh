@@ -39,6 +39,7 @@ skip() {
 
 start_xvfb() {
     start_x_session 1400x1450
+    bind_keys "$typed_text"
     echo "Xvfb on $DISPLAY"
 }
 
@@ -105,6 +106,10 @@ close_and_check() {
     echo "ok: $1 closed, status 0, in about $ms ms"
 }
 
+# Half-width kana, the long vowel mark, the ideographic space, an emoji the
+# code page lacks (dropped) and a kanji, typed as UTF-8 text input.
+typed_text='ｱー　x😀y終'
+
 probe_test() {
     start_app "$probe"
     wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
@@ -140,9 +145,7 @@ probe_test() {
     expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4" "special keys"
     xdotool type --delay 30 'aZ 1,:~'
     expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4 97 90 32 49 44 58 126" "typed text"
-    # Half-width kana, the long vowel mark, the ideographic space, an emoji the
-    # code page lacks (dropped) and a kanji, as UTF-8 text input.
-    xdotool type --delay 60 'ｱー　x😀y終'
+    xdotool type --delay 60 "$typed_text"
     expect_codes "113 13 28 29 30 31 11 12 21 19 20 18 4 8 9 27 3 13 29 12 4 97 90 32 49 44 58 126 177 129 91 129 64 120 121 143 73" \
         "UTF-8 text as CP932 bytes"
 
