@@ -345,6 +345,9 @@ zoom_test() {
     wait_for 'xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q _NET_WM_ACTION_CLOSE' 10 ||
         fail "openbox did not take the window"
     xdotool windowactivate --sync "$wid" 2>/dev/null
+    # F11 goes to the window that has the keyboard: wait until that is ours.
+    wait_for '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]' 10 ||
+        fail "openbox did not give the window the keyboard (focus $(xdotool getwindowfocus 2>&1))"
     xdotool key F11
     expect_size 1400x1450 "F11: fullscreen"
     wait_for 'import -window root "$work/fullscreen.png"; convert "$work/fullscreen.png" -crop 1280x1404+60+23 +repage "$work/fs_pic.png"; same_picture "$work/fs_pic.png" "$work/zoom2_want.png"' 3 ||
