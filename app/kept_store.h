@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "game/kept.h"
+#include "state/kept.h"
 
 namespace qv {
 

@@ -11,13 +11,13 @@
 #include "app/kept_store.h"
 #include "app/options.h"
 #include "console/console.h"
-#include "console/journal.h"
-#include "console/sdl_host.h"
+#include "backends/journal/journal.h"
+#include "backends/sdl/sdl_host.h"
 #include "console/top_level.h"
 #include "game/flow.h"
-#include "game/game.h"
-#include "game/kept.h"
-#include "present/midi_linux.h"
+#include "state/game.h"
+#include "state/kept.h"
+#include "backends/linux_midi/midi_linux.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Collision detection and response.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void BCONTACT(Game& g);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/cp932.h"
-#include "game/kept.h"
+#include "state/kept.h"
 #include "game/lane.h"
 #include "game/menu.h"
 #include "game/score.h"

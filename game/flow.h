@@ -2,7 +2,7 @@
 // Start-up, the main menu loop and a game.
 #include <functional>
 
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 // The start-up in two halves around the title: the MIDI output and the

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/cp932.h"
-#include "game/rules.h"
+#include "state/rules.h"
 
 namespace qv {
 

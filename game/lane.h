@@ -1,6 +1,6 @@
 #pragma once
 // Lane geometry and pin layouts.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void SETGRD(Game& g, const Single& level);

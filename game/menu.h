@@ -1,6 +1,6 @@
 #pragma once
 // Menus and keyboard input.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void LOCATE1(Game& g, const Single& row, const Single& column);

@@ -1,6 +1,6 @@
 #pragma once
 // Score panel and best-20 ranking.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void SCORE(Game& g);

@@ -1,7 +1,7 @@
 #include "game/sim.h"
 
 #include "game/contact.h"
-#include "game/rules.h"
+#include "state/rules.h"
 #include "game/score.h"
 #include "game/throw_input.h"
 #include "present/playfield.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Ball state and the simulation step.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 enum class ThrowResult { Strike, NoStrike, Cancelled };

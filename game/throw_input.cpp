@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/rules.h"
+#include "state/rules.h"
 
 namespace qv {
 

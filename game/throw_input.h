@@ -1,6 +1,6 @@
 #pragma once
 // Placement and drag with the mouse.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void BPOSK(Game& g, Single& x, Single& y, Single& result);

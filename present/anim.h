@@ -1,7 +1,7 @@
 #pragma once
 // Title and strike animations.
 #include <string_view>
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void MOSX(Game& g, const Single& c, const Single& x, const Single& y, const Single& r);

@@ -1,6 +1,6 @@
 #include "present/playfield.h"
 
-#include "game/rules.h"
+#include "state/rules.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Playfield drawing and the ball outline convention.
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void FRESH(Game& g);

@@ -1,7 +1,7 @@
 #pragma once
 // Collision sounds: open the MIDI output once, send short notes.
 #include <cstdint>
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 void MOPEN(Game& g);

@@ -59,7 +59,7 @@ EOF
 }
 
 # Node.js and npm come with the machine (the page's npm packages are installed
-# by npm ci from web/package-lock.json).
+# by npm ci from backends/web/package-lock.json).
 set_web() {
     cat <<'EOF'
 cmake

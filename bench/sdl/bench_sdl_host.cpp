@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/sdl_host.h"
+#include "backends/sdl/sdl_host.h"
 
 namespace {
 

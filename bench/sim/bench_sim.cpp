@@ -7,10 +7,10 @@
 
 #include "bench/sim/step_setup.h"
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "game/flow.h"
-#include "game/game.h"
+#include "state/game.h"
 #include "game/lane.h"
 #include "game/sim.h"
 #include "present/playfield.h"

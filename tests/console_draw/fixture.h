@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 
 namespace qv::test {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/raster.h"
 
 namespace qv {

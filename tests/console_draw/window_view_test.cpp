@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/font.h"
-#include "console/window_view.h"
+#include "backends/sdl/window_view.h"
 
 namespace qv {
 namespace {

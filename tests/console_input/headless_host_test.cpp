@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/cp932.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 
 namespace qv {
 namespace {

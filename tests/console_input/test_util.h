@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/journal.h"
-#include "game/kept.h"
+#include "backends/journal/journal.h"
+#include "state/kept.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "console/console.h"
 #include "console/cp932.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "game/flow.h"
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv::test {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
-#include "console/journal.h"
+#include "backends/headless/headless_host.h"
+#include "backends/journal/journal.h"
 #include "console/midi_out.h"
 #include "game/flow.h"
-#include "game/game.h"
+#include "state/game.h"
 #include "tools/headless/script.h"
 
 namespace qv {

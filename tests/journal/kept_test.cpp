@@ -14,11 +14,11 @@
 
 #include "app/kept_store.h"
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "game/flow.h"
-#include "game/game.h"
-#include "game/kept.h"
+#include "state/game.h"
+#include "state/kept.h"
 #include "tools/headless/script.h"
 
 namespace qv {

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "game/flow.h"
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv::test {
 

@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/cp932.h"
-#include "console/sdl_host.h"
+#include "backends/sdl/sdl_host.h"
 
 namespace qv {
 namespace {

@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "console/console.h"
-#include "console/sdl_host.h"
+#include "backends/sdl/sdl_host.h"
 
 namespace {
 

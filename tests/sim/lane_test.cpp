@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "game/lane.h"
 #include "sim_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "present/midi_linux_synth.h"
+#include "backends/linux_midi/midi_linux_synth.h"
 
 namespace qv::synth {
 namespace {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
-#include "game/game.h"
-#include "present/midi_linux.h"
+#include "backends/headless/headless_host.h"
+#include "state/game.h"
+#include "backends/linux_midi/midi_linux.h"
 #include "present/sound.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "console/cp932.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
-#include "game/game.h"
+#include "state/game.h"
 #include "present/sound.h"
 
 namespace qv {

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "console/top_level.h"
 #include "game/flow.h"
-#include "game/game.h"
-#include "game/kept.h"
+#include "state/game.h"
+#include "state/kept.h"
 #include "tools/headless/script.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
-#include "console/journal.h"
+#include "backends/headless/headless_host.h"
+#include "backends/journal/journal.h"
 
 namespace qv::script {
 

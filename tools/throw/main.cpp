@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "console/top_level.h"
 #include "game/flow.h"
-#include "game/game.h"
+#include "state/game.h"
 #include "game/lane.h"
 #include "game/sim.h"
 #include "game/throw_input.h"

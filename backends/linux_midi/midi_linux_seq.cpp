@@ -1,9 +1,9 @@
-#include "present/midi_linux_seq.h"
+#include "backends/linux_midi/midi_linux_seq.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "present/runtime_library.h"
+#include "backends/linux_midi/runtime_library.h"
 
 namespace qv::seq {
 

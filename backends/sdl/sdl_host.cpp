@@ -1,4 +1,4 @@
-#include "console/sdl_host.h"
+#include "backends/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -19,8 +19,8 @@
 #include <string>
 
 #include "console/cp932.h"
-#include "console/headless_host.h"
-#include "console/window_view.h"
+#include "console/picture_file.h"
+#include "backends/sdl/window_view.h"
 #include "console/keys.h"
 #include "console/screen.h"
 

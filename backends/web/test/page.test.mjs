@@ -1,7 +1,7 @@
 // The page in a real Chromium, headless, through Playwright: the game must
 // look and play exactly as the headless runner plays the same events.
 //
-//   QV_DIST=build-web/dist QV_HEADLESS=build/tools/headless/quorvindelle-headless node --test web/test/
+//   QV_DIST=build-web/dist QV_HEADLESS=build/tools/headless/quorvindelle-headless node --test backends/web/test/
 //
 // CHROMIUM names the browser (default: chromium on PATH).
 
@@ -15,7 +15,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
-const root = path.resolve(here, '../..');
+const root = path.resolve(here, '../../..');
 const dist = path.resolve(process.env.QV_DIST || path.join(root, 'build-web/dist'));
 const runner = path.resolve(process.env.QV_HEADLESS || path.join(root, 'build/tools/headless/quorvindelle-headless'));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qv-web-'));

@@ -11,7 +11,7 @@
 
 #include "console/host.h"
 #include "console/midi_out.h"
-#include "game/kept.h"
+#include "state/kept.h"
 
 namespace qv {
 

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/top_level.h"
 #include "game/flow.h"
-#include "game/game.h"
-#include "web/web_host.h"
+#include "state/game.h"
+#include "backends/web/web_host.h"
 
 int main() {
     const int status = qv::run_main("quorvindelle", [] {

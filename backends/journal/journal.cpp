@@ -1,4 +1,4 @@
-#include "console/journal.h"
+#include "backends/journal/journal.h"
 #include "console/words.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// Frames and text grids of the headless console, for people and for tests.
+// Frames and text grids of the console, for people and for tests.
 // A build without libpng (the web page's) writes no pictures: write_png fails.
 
 #if QV_HAVE_PNG
@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "console/picture_file.h"
+
 #include "console/console.h"
 #include "console/cp932.h"
-#include "console/headless_host.h"
 
 namespace qv {
 

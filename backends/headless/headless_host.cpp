@@ -1,4 +1,4 @@
-#include "console/headless_host.h"
+#include "backends/headless/headless_host.h"
 
 #include <ctime>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "game/kept.h"
+#include "state/kept.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "game/game.h"
+#include "state/game.h"
 
 namespace qv {
 namespace {

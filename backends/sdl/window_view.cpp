@@ -1,4 +1,4 @@
-#include "console/window_view.h"
+#include "backends/sdl/window_view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "present/midi_linux.h"
+#include "backends/linux_midi/midi_linux.h"
 
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-#include "present/midi_linux_seq.h"
-#include "present/midi_linux_synth.h"
+#include "backends/linux_midi/midi_linux_seq.h"
+#include "backends/linux_midi/midi_linux_synth.h"
 
 namespace qv {
 

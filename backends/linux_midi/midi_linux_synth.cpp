@@ -1,4 +1,4 @@
-#include "present/midi_linux_synth.h"
+#include "backends/linux_midi/midi_linux_synth.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "present/midi_linux_seq.h"
-#include "present/runtime_library.h"
+#include "backends/linux_midi/midi_linux_seq.h"
+#include "backends/linux_midi/runtime_library.h"
 
 namespace qv::synth {
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "console/picture_file.h"
 
 namespace qv {
 
@@ -152,13 +153,5 @@ private:
     static void push_close(std::vector<HostEvent>& out);
     bool drained_past_limit();
 };
-
-// Writes a 640x702 screen image (0x00RRGGBB, rows from the top) as a PNG.
-// Returns false when the file cannot be written.
-bool write_png(const std::string& path, const std::uint32_t* pixels, int width, int height);
-
-// The text grid as UTF-8, one line per row, trailing blanks removed.
-struct ConsoleState;
-std::string dump_text(const ConsoleState& s);
 
 }  // namespace qv

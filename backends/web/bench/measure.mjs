@@ -3,7 +3,7 @@
 //   - the main thread's task time while the game waits at the main menu,
 //   - the compressed size of what the page loads, the soundfont apart.
 //
-//   node web/bench/measure.mjs DIST [SECONDS]
+//   node backends/web/bench/measure.mjs DIST [SECONDS]
 
 import fs from 'node:fs';
 import http from 'node:http';
