@@ -1,13 +1,16 @@
-# Holds every project include of the product against the layers, bottom up:
+# Holds every project include of the product against the layers. A file's
+# layer is its top folder:
 #
-#   console  the console and its hosts, the platform interfaces (console/)
-#   state    the game's state and rules (game/game.h, game/rules.h)
-#   present  drawing, animations, sounds, the MIDI outputs (present/)
-#   game     the game logic (game/)
-#   top      the programs (app/, tools/, web/)
+#   console/   the console machine and the interfaces its hosts implement
+#   state/     the game's state, its rules and the best-20 table
+#   present/   drawing, animations, collision sounds
+#   game/      the game logic
+#   backends/  every platform part: the hosts and the MIDI outputs
+#   app/, tools/  the programs, which put the others together
 #
-# A file may include its own layer and the layers below it, never one above.
-# Only the host files may include a window, sound or browser library.
+# Each layer may include its own folder and the ones named for it below; the
+# programs may include everything. Platform libraries (SDL, ALSA, FluidSynth,
+# Emscripten) are included only under backends/.
 #
 #   cmake -DSOURCE_DIR=<tree> [-DSTAMP=<file>] -P check_layers.cmake
 #
@@ -19,62 +22,55 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR is not set")
 endif()
 
-set(QV_STATE_HEADERS game/game.h game/rules.h)
-set(QV_LAYERS console state present game top)
-# Files that may include a platform library directly.
-set(QV_PLATFORM_FILES console/sdl_host.cpp present/midi_linux_seq.cpp present/midi_linux_synth.cpp web/web_host.cpp)
+set(QV_LAYERS console state present game backends programs)
+set(QV_MAY_console console)
+set(QV_MAY_state console state)
+set(QV_MAY_present console state present)
+set(QV_MAY_game console state present game)
+set(QV_MAY_backends console state backends)
+set(QV_MAY_programs ${QV_LAYERS})
 set(QV_PLATFORM_HEADERS "SDL" "alsa/" "fluidsynth" "emscripten")
 
 # The layer of a path relative to the tree, or "" when it is none of them.
 function(layer_of path out)
-  if(path IN_LIST QV_STATE_HEADERS)
-    set(layer state)
-  elseif(path MATCHES "^console/")
-    set(layer console)
-  elseif(path MATCHES "^present/")
-    set(layer present)
-  elseif(path MATCHES "^game/")
-    set(layer game)
-  elseif(path MATCHES "^(app|tools|web)/")
-    set(layer top)
-  else()
-    set(layer "")
+  set(layer "")
+  if(path MATCHES "^(app|tools)/")
+    set(layer programs)
+  elseif(path MATCHES "^([a-z_]+)/")
+    if(CMAKE_MATCH_1 IN_LIST QV_LAYERS)
+      set(layer ${CMAKE_MATCH_1})
+    endif()
   endif()
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
-     ${SOURCE_DIR}/console/*.h ${SOURCE_DIR}/console/*.cpp
-     ${SOURCE_DIR}/present/*.h ${SOURCE_DIR}/present/*.cpp
-     ${SOURCE_DIR}/game/*.h ${SOURCE_DIR}/game/*.cpp
-     ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp
-     ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp
-     ${SOURCE_DIR}/web/*.h ${SOURCE_DIR}/web/*.cpp)
+set(globs "")
+foreach(dir console state present game backends app tools)
+  foreach(ext h hpp c cpp)
+    list(APPEND globs ${SOURCE_DIR}/${dir}/*.${ext})
+  endforeach()
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
 list(FILTER files EXCLUDE REGEX "/node_modules/")
 list(SORT files)
 
 set(faults "")
 foreach(file IN LISTS files)
   layer_of(${file} from)
-  list(FIND QV_LAYERS ${from} from_rank)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS lines)
     if(line MATCHES "include[ \t]*\"([^\"]+)\"")
       set(target ${CMAKE_MATCH_1})
       layer_of(${target} to)
-      if(to STREQUAL "")
-        continue()
-      endif()
-      list(FIND QV_LAYERS ${to} to_rank)
-      if(to_rank GREATER from_rank)
-        list(APPEND faults "${file} (${from}) includes ${target} (${to}), a layer above it")
+      if(NOT to STREQUAL "" AND NOT to IN_LIST QV_MAY_${from})
+        list(APPEND faults "${file} (${from}) includes ${target} (${to}), which ${from} may not include")
       endif()
     elseif(line MATCHES "include[ \t]*<([^>]+)>")
       set(target ${CMAKE_MATCH_1})
       foreach(prefix IN LISTS QV_PLATFORM_HEADERS)
         string(FIND "${target}" "${prefix}" at)
-        if(at EQUAL 0 AND NOT file IN_LIST QV_PLATFORM_FILES)
-          list(APPEND faults "${file} includes <${target}>: only the host files include platform libraries")
+        if(at EQUAL 0 AND NOT from STREQUAL "backends")
+          list(APPEND faults "${file} includes <${target}>: only files under backends/ include platform libraries")
         endif()
       endforeach()
     endif()

@@ -1,4 +1,4 @@
 #include "console/console.h"
-#include "game/game.h"
+#include "state/game.h"
 #include "present/playfield.h"
 #include "game/sim.h"

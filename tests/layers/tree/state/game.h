@@ -1,3 +1,3 @@
 // The state below the presentation: this include runs upwards.
 #include "console/console.h"
-#include "present/midi_out.h"
+#include "present/playfield.h"

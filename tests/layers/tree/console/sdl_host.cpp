@@ -1,2 +1,0 @@
-#include "console/console.h"
-#include <SDL.h>
