@@ -2,6 +2,7 @@
 #include "console/words.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,8 +209,13 @@ std::vector<Item> read_file(const std::string& path) {
     return items;
 }
 
-int RecordingHost::create_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The file is only opened here, not emptied: a run that never starts (no
+// window, say) must leave an older journal of that name as it was. The
+// recorder empties it when the run begins.
+int RecordingHost::create_file(const std::string& path, bool* created) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (created) *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
     return fd;
 }
@@ -218,6 +224,15 @@ RecordingHost::RecordingHost(Host& inner, const std::string& path) : RecordingHo
 
 RecordingHost::RecordingHost(Host& inner, int fd, const std::string& path)
     : inner_(inner), path_(path), fd_(fd), start_us_(inner.now_us()) {
+    // Only a regular file holds an older journal; a device or a pipe is written as it is.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        std::fprintf(stderr, "quorvindelle: the journal %s cannot be emptied (%s); recording stops\n", path_.c_str(),
+                     std::strerror(errno));
+        ::close(fd_);
+        fd_ = -1;
+        failed_ = true;
+    }
     write("journal " + std::to_string(kVersion) + "\n");
 }
 
@@ -238,6 +253,7 @@ void RecordingHost::write(const std::string& text) {
                          path_.c_str(), n < 0 ? std::strerror(errno) : "no space");
             ::close(fd_);
             fd_ = -1;
+            failed_ = true;
             return;
         }
         done += static_cast<std::size_t>(n);

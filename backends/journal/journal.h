@@ -88,7 +88,9 @@ public:
     RecordingHost(Host& inner, const std::string& path);
     // Takes over fd, a file made by create_file (before the window opens).
     RecordingHost(Host& inner, int fd, const std::string& path);
-    static int create_file(const std::string& path);
+    // Opens the file for a journal without emptying it, so that a run that
+    // never starts leaves it as it was; created says whether it is new.
+    static int create_file(const std::string& path, bool* created = nullptr);
     ~RecordingHost() override;
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
@@ -96,6 +98,9 @@ public:
     // Lines the replay needs before the first event (the best-20 table).
     void note(const std::string& line);
     void finish(int status);
+    // Whether a write failed (or the old journal could not be emptied): the
+    // journal does not hold the whole run.
+    bool failed() const { return failed_; }
 
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
     void present(const std::uint32_t* screen, int row0, int row1) override { inner_.present(screen, row0, row1); }
@@ -116,6 +121,7 @@ private:
     int fd_ = -1;
     std::int64_t start_us_ = 0;
     std::int64_t servicing_ = 0;
+    bool failed_ = false;
 };
 
 // Plays a journal back through another host, a window the player watches:

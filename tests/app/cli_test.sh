@@ -28,6 +28,19 @@ echo "ok: --version: $(cat "$work/out")"
 run --zoom 3 --fullscreen --help
 [ $? -eq 0 ] || fail "--zoom 3 --fullscreen --help: $(cat "$work/err")"
 
+# A run that cannot start (here: no display) leaves an older journal of the
+# same name byte for byte, and makes no new one.
+printf 'journal 1\nat 1 0\nkey 65\nexit 0\n' >"$work/old.journal"
+cp "$work/old.journal" "$work/old.copy"
+run --mute --record "$work/old.journal"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: ' "$work/err" ||
+    fail "--record with no display: status $status, $(cat "$work/err")"
+cmp -s "$work/old.journal" "$work/old.copy" || fail "--record with no display changed the older journal"
+run --mute --record "$work/new.journal"
+[ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
+echo "ok: --record with no display leaves the journal alone"
+
 while IFS='|' read -r args want; do
     eval "set -- $args"
     run "$@"
