@@ -41,6 +41,28 @@ run --mute --record "$work/new.journal"
 [ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
 echo "ok: --record with no display leaves the journal alone"
 
+# Journals --replay cannot use are refused before any window, in one line and
+# at once, however long their first line is; "-" is standard input, as for
+# the headless runner.
+mkdir "$work/a.dir"
+head -c $((64 << 20)) /dev/zero | tr '\0' 'k' >"$work/long.journal"
+printf 'journal 1\nat 1 0\nkey 65\nexit 0\n' >"$work/good.journal"
+for case in "$work/a.dir|$work/a.dir: not a journal: it is a directory" \
+    "$work/long.journal|$work/long.journal:1: the line is longer than 4096 bytes, more than any journal writes"; do
+    file=${case%%|*} want=${case#*|}
+    timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --replay "$file" >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(cat "$work/err")" = "quorvindelle: $want" ] ||
+        fail "--replay $file: status $status, '$(head -c 300 "$work/err")'"
+    echo "ok: --replay $file -> $(cat "$work/err")"
+done
+rm -f "$work/long.journal"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --mute --replay - <"$work/good.journal" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window' "$work/err" ||
+    fail "--replay - did not take standard input: status $status, $(cat "$work/err")"
+echo "ok: --replay - reads standard input"
+
 while IFS='|' read -r args want; do
     eval "set -- $args"
     run "$@"

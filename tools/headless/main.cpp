@@ -2,6 +2,7 @@
 // input script, on a virtual clock. Exits with the program's own status; a bad
 // command line or script exits with 2, a run that cannot end with 3.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,10 @@ bool parse_options(int argc, char** argv, Options& o) {
 
 // Reads the whole script into the host's queue before the program starts.
 bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& con, qv::script::JournalState& js) {
+    if (const std::string why = qv::journal::unusable_file(path); !why.empty()) {
+        std::fprintf(stderr, "quorvindelle-headless: %s: %s, not a script or a journal\n", path, why.c_str());
+        return false;
+    }
     std::ifstream file;
     std::istream* in = &std::cin;
     if (std::strcmp(path, "-") != 0) {
@@ -76,6 +81,15 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     }
     try {
         qv::script::queue_script(*in, path, host, qv::script::file_outputs(con), js);
+        if (in->bad()) {
+            std::fprintf(stderr, "quorvindelle-headless: %s: cannot read: %s\n", path, std::strerror(errno));
+            return false;
+        }
+        // Standard input may be empty too: there is nothing to run.
+        if (js.line == 0) {
+            std::fprintf(stderr, "quorvindelle-headless: %s: it is empty, not a script or a journal\n", path);
+            return false;
+        }
     } catch (const qv::script::BadLine& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
