@@ -105,6 +105,30 @@ TEST_F(Kept, AGamesRowIsInTheNextRunsList) {
     EXPECT_NE(list.find(" 4              10\n"), std::string::npos) << list;
 }
 
+// "Delete Best 20" reaches the kept file: the next run starts with no rows.
+TEST_F(Kept, ClearingTheTableIsKept) {
+    const std::string folder = (dir_ / "state").string();
+    FileScoreStore(folder).changed(sample());
+    HeadlessHost host;
+    auto con = std::make_unique<Console>(host);
+    bool started = false;
+    for (const char* l : {"idle", "Down", "idle", "Down", "idle", "Down", "idle", "Down", "idle", "Enter", "idle"})
+        script::queue_line(l, host, *con, started);
+    RecordingMidiOut midi;
+    auto game = std::make_unique<Game>(*con, midi);
+    FileScoreStore store(folder);
+    game->store = &store;
+    try {
+        start_up(*game);
+    } catch (const ProgramEnd&) {
+    }
+    const std::optional<BestTable> back = FileScoreStore(folder).load();
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->games, 0);
+    for (const BestTable::Row& r : back->rows) EXPECT_EQ(r.score, 9999);
+    EXPECT_EQ(back->player, sample().player);
+}
+
 struct Killed {};
 
 // Stopped after any step of a write, the folder holds a table that reads back
