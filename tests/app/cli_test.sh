@@ -40,6 +40,12 @@ cmp -s "$work/old.journal" "$work/old.copy" || fail "--record with no display ch
 run --mute --record "$work/new.journal"
 [ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
 echo "ok: --record with no display leaves the journal alone"
+# A value is everything after the first "=".
+run --mute "--record=$work/a=b.journal"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: ' "$work/err" ||
+    fail "--record=FILE with = in FILE: status $status, $(cat "$work/err")"
+echo "ok: --record=a=b.journal is a file name"
 
 # Journals --replay cannot use are refused before any window, in one line and
 # at once, however long their first line is; "-" is standard input, as for
@@ -90,6 +96,8 @@ extra|unexpected argument 'extra' (try --help)
 --soundfont /nonexistent/font.sf2|--soundfont: cannot read the soundfont '/nonexistent/font.sf2'
 --soundfont /|--soundfont: cannot read the soundfont '/'
 --help --nope|unknown option '--nope' (try --help)
+--record --keep-best|--record needs a value: FILE, not the option '--keep-best' (--record=VALUE takes any value)
+--soundfont /etc/passwd|--soundfont: '/etc/passwd' is not a soundfont (no SoundFont header)
 --replay /nonexistent/run.journal|/nonexistent/run.journal: cannot read: No such file or directory
 --record /nonexistent/run.journal|cannot write the journal /nonexistent/run.journal: No such file or directory
 --record a --replay b|--record and --replay cannot go together
