@@ -360,6 +360,37 @@ TEST_F(Journal, ThePlayersCloseEndsTheWatchedReplayAtOnce) {
     EXPECT_LE(rep.polls, 500);
 }
 
+std::vector<journal::Item> items_of(const std::string& text) {
+    std::ofstream("small.journal", std::ios::binary) << text;
+    return journal::read_file("small.journal");
+}
+
+// Every gate due at a servicing hands over its events at that servicing, not
+// one gate a servicing.
+TEST_F(Journal, EveryGateDueAtOnceComesAtOnce) {
+    Window window;
+    journal::ReplayHost replay(window, items_of("journal 1\nat 1 0\nkey 65\nat 1 0\nkey 66\nat 1 0\nkey 67\n"));
+    std::vector<HostEvent> out;
+    replay.poll_events(out, 0);
+    std::vector<int> codes;
+    for (const HostEvent& e : out) codes.push_back(e.kind == HostEvent::Kind::Key ? e.code : -1);
+    EXPECT_EQ(codes, (std::vector<int>{65, 66, 67}));
+}
+
+// A close while the replay waits for a gate's time ends it at once, not when
+// the gate's time comes.
+TEST_F(Journal, AClosesDuringTheWaitForAGateEndsItAtOnce) {
+    Window window;
+    window.close_at_poll = 3;
+    journal::ReplayHost replay(window, items_of("journal 1\nat 1 600000\nkey 65\n"));
+    std::vector<HostEvent> out;
+    replay.poll_events(out, 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, HostEvent::Kind::Close);
+    EXPECT_TRUE(replay.closed_by_player());
+    EXPECT_LT(window.now - 1'000'000, 1'000'000) << "waited until the gate's time";
+}
+
 // Cut after a gate in the middle of the run, as a kill leaves it: the replay
 // passes through the same states up to the cut and then closes at the next
 // wait for input.
