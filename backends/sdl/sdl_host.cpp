@@ -1,4 +1,5 @@
 #include "backends/sdl/sdl_host.h"
+#include "backends/sdl/wayland_seat.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -260,6 +261,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    if (const std::string why = wayland_start_problem(); !why.empty()) throw WindowError(why);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         WindowError err(SDL_GetError());
         SDL_Quit();
