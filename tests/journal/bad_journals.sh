@@ -89,6 +89,25 @@ for case in "adir|it is a directory" "empty.journal|it is empty" "-|it is empty"
     fi
 done
 
+# The runner's own command line: --help prints the usage and ends with 0; a
+# limit below -1 is refused in its first line with status 2.
+if ! "$runner" --help >out 2>err || ! grep -q '^usage: quorvindelle-headless ' out || [ -s err ]; then
+    echo "FAIL: --help: $(cat out err)"
+    failed=1
+else
+    echo "ok: --help"
+fi
+for limit in -2 -600000 x 1e3 ''; do
+    "$runner" --limit "$limit" empty.journal >out 2>err
+    status=$?
+    if [ "$status" -ne 2 ] || [ "$(head -n1 err)" != "quorvindelle-headless: --limit: '$limit' is no limit (0 to 1000000000 milliseconds, or -1 for none)" ]; then
+        echo "FAIL: --limit '$limit': status $status, $(head -n1 err)"
+        failed=1
+    else
+        echo "ok: --limit '$limit': $(head -n1 err)"
+    fi
+done
+
 rm -f err
 "$runner" --no-midi missing.journal 2>err
 status=$?
