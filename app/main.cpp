@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,18 @@ bool open_journals(const qv::Options& options, Journals& out) {
     return true;
 }
 
+// " on DISPLAY=:1" (and the other variables SDL goes by), so that a failure
+// names the display it tried; "" when the reason names it already or none was set.
+std::string display_tried(const std::string& why) {
+    std::string tried;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v == nullptr || *v == '\0' || why.find(v) != std::string::npos) continue;
+        tried += (tried.empty() ? " on " : ", ") + std::string(name) + "=" + v;
+    }
+    return tried;
+}
+
 }  // namespace
 
 // Without options the game starts as it always has and keeps nothing; only
@@ -145,7 +158,8 @@ int main(int argc, char** argv) {
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {
-            std::fprintf(stderr, "quorvindelle: cannot open a window: %s\n", e.what());
+            std::fprintf(stderr, "quorvindelle: cannot open a window%s: %s\n", display_tried(e.what()).c_str(),
+                         e.what());
             return 1;
         }
     });

@@ -689,8 +689,8 @@ static std::string pictures_folder() {
 void SdlHost::Impl::screenshot() {
     if (screen == nullptr) return;
     const std::filesystem::path dir = pictures_folder();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::error_code ec, made;
+    std::filesystem::create_directories(dir, made);
     const time_t now = time(nullptr);
     tm t{};
     localtime_r(&now, &t);
@@ -702,7 +702,8 @@ void SdlHost::Impl::screenshot() {
     if (write_png(path.string(), screen, kWindowW, kWindowH))
         std::fprintf(stderr, "quorvindelle: screenshot saved to %s\n", path.c_str());
     else
-        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s\n", path.c_str());
+        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s (%s)\n", path.c_str(),
+                     made ? made.message().c_str() : std::strerror(errno));
 }
 
 // The input method's composition, drawn over the caret's cell; the window

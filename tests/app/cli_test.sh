@@ -40,6 +40,13 @@ cmp -s "$work/old.journal" "$work/old.copy" || fail "--record with no display ch
 run --mute --record "$work/new.journal"
 [ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
 echo "ok: --record with no display leaves the journal alone"
+# A display that cannot be reached is named in the one line.
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" DISPLAY=:987 "$game" --mute >"$work/out" 2>"$work/err" </dev/null
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window on DISPLAY=:987: ' "$work/err" ||
+    fail "an unreachable display: status $status, $(cat "$work/err")"
+echo "ok: an unreachable display: $(cat "$work/err")"
+
 # A value is everything after the first "=".
 run --mute "--record=$work/a=b.journal"
 status=$?

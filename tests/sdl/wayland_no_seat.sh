@@ -36,7 +36,8 @@ for driver in wayland ""; do
     env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER="$driver" SDL_AUDIODRIVER=dummy \
         timeout 20 "$game" --mute >"$work/out" 2>"$work/err"
     status=$?
-    want="quorvindelle: cannot open a window: the Wayland compositor $socket offers no input seat (no keyboard or pointer), and SDL cannot start without one"
+    on=${driver:+ on SDL_VIDEODRIVER=$driver}
+    want="quorvindelle: cannot open a window$on: the Wayland compositor $socket offers no input seat (no keyboard or pointer), and SDL cannot start without one"
     [ "$status" -eq 1 ] && [ "$(cat "$work/err")" = "$want" ] ||
         fail "SDL_VIDEODRIVER='$driver': status $status, $(cat "$work/err")"
     echo "ok: SDL_VIDEODRIVER='$driver': $(cat "$work/err")"

@@ -12,7 +12,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -124,6 +126,24 @@ TEST_F(WindowState, NoCompositionShowsOnceTextInputIsOff) {
     for (int row = 0; row < kHeight; ++row)
         for (int col = 0; col < kWidth; ++col) differ += surface_pixel(s, col, row) != rgb(0, 0, 170);
     EXPECT_EQ(differ, 0);
+}
+
+// F12 into a pictures folder that cannot be made says why, in one line.
+TEST_F(WindowState, AScreenshotThatCannotBeWrittenSaysWhy) {
+    const std::string file = ::testing::TempDir() + "qv_not_a_folder";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    setenv("XDG_PICTURES_DIR", (file + "/pictures").c_str(), 1);
+    const std::vector<std::uint32_t> px(static_cast<std::size_t>(kWidth) * kHeight, rgb(0, 0, 170));
+    host_->present(px.data(), 0, kHeight);
+    testing::internal::CaptureStderr();
+    window_key(SDLK_F12);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_PICTURES_DIR");
+    std::remove(file.c_str());
+    EXPECT_EQ(err.rfind("quorvindelle: cannot write a screenshot to " + file + "/pictures/quorvindelle-", 0), 0u) << err;
+    EXPECT_NE(err.find(".png (Not a directory)\n"), std::string::npos) << err;
 }
 
 }  // namespace
