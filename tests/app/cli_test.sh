@@ -40,8 +40,11 @@ cmp -s "$work/old.journal" "$work/old.copy" || fail "--record with no display ch
 run --mute --record "$work/new.journal"
 [ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
 echo "ok: --record with no display leaves the journal alone"
-# A display that cannot be reached is named in the one line.
-env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" DISPLAY=:987 "$game" --mute >"$work/out" 2>"$work/err" </dev/null
+# A display that cannot be reached is named in the one line. (A bus address
+# that leads nowhere: without one, libdbus would try to start a bus through
+# that display, and leak when it cannot.)
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    DISPLAY=:987 "$game" --mute >"$work/out" 2>"$work/err" </dev/null
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window on DISPLAY=:987: ' "$work/err" ||
     fail "an unreachable display: status $status, $(cat "$work/err")"
@@ -59,7 +62,8 @@ echo "ok: --record=a=b.journal is a file name"
 # the headless runner.
 mkdir "$work/a.dir"
 head -c $((64 << 20)) /dev/zero | tr '\0' 'k' >"$work/long.journal"
-printf 'journal 1\nat 1 0\nkey 65\nexit 0\n' >"$work/good.journal"
+# (with the runner's own lines, which a window replay skips)
+printf 'journal 1\nidle\nwait 10\ntext x\nshot a.png\nat 1 0\nkey 65\nexit 0\n' >"$work/good.journal"
 for case in "$work/a.dir|$work/a.dir: not a journal: it is a directory" \
     "$work/long.journal|$work/long.journal:1: the line is longer than 4096 bytes, more than any journal writes"; do
     file=${case%%|*} want=${case#*|}

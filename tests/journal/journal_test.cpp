@@ -365,6 +365,16 @@ std::vector<journal::Item> items_of(const std::string& text) {
     return journal::read_file("small.journal");
 }
 
+// The runner's own lines are skipped by the window's reader, so that a journal
+// prepared for the runner can be watched.
+TEST_F(Journal, TheWindowsReaderSkipsTheRunnersOwnLines) {
+    const std::vector<journal::Item> items =
+        items_of("journal 1\nidle\nwait 100\ntext abc def\nshot a.png\ntextdump a.txt\npauseshot 5 b.png\nat 1 0\nkey 65\n");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].kind, journal::Item::Kind::Gate);
+    EXPECT_EQ(items[2].events.size(), 1u);
+}
+
 // Every gate due at a servicing hands over its events at that servicing, not
 // one gate a servicing.
 TEST_F(Journal, EveryGateDueAtOnceComesAtOnce) {

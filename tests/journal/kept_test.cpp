@@ -394,11 +394,15 @@ TEST_F(Kept, AnUnwritableFolderIsSaidOnceAndTheGamePlaysOn) {
     FileScoreStore store((dir_ / "file" / "quorvindelle").string());
     testing::internal::CaptureStderr();
     EXPECT_FALSE(store.load().has_value());
+    // Said at the start, with the folder, before any game.
+    const std::string at_start = testing::internal::GetCapturedStderr();
+    EXPECT_NE(at_start.find("cannot keep the best 20 in " + (dir_ / "file" / "quorvindelle").string()), std::string::npos)
+        << at_start;
+    EXPECT_EQ(std::count(at_start.begin(), at_start.end(), '\n'), 1) << at_start;
+    testing::internal::CaptureStderr();
     store.changed(sample());
     store.changed(sample());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("cannot keep the best 20"), std::string::npos) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(KeptFolder, FollowsTheStateHomeThenHome) {
