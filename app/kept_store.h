@@ -3,12 +3,21 @@
 // $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
-// (game/kept.h). It is replaced whole: a temporary file is written, flushed to
-// disk, renamed over the old one and the folder flushed, so that a crash at
-// any moment leaves the old table or the new one. A file that cannot be read
-// is set aside under a new name, never deleted, and the game starts with an
-// empty table; a folder that cannot be written is said once, and the game
-// plays on.
+// (state/kept.h). It is replaced whole: a temporary file is written, flushed
+// to disk, renamed over the old one and the folder flushed, so that a crash at
+// any moment leaves the old table or the new one. A best20 that is a symbolic
+// link is written through to its target.
+//
+// Two games may keep the table at once: each write takes a lock on the folder,
+// reads what is there, and applies to it what changed in this game since its
+// last write (a new row, a cleared table, a new name), so that no game's row
+// is lost.
+//
+// A file that cannot be read as a table (damage, values no game writes) is set
+// aside under a new name, never deleted, and the game starts with an empty
+// table; one that cannot be opened (permissions) or was written by a newer
+// version is left where it is and nothing is kept in that run. A folder that
+// cannot be written is said once, and the game plays on.
 
 #include <functional>
 #include <optional>
@@ -37,16 +46,36 @@ public:
     // The steps of a write, for tests that stop it between two of them.
     enum class Step { Written, Flushed, Renamed, FolderFlushed };
     std::function<void(Step)> after_step;
+    // Flushes a file or the folder to disk (fsync); tests watch its order among the steps.
+    std::function<int(int fd)> sync;
 
 private:
+    // What the folder holds now.
+    struct OnDisk {
+        enum class Kind { Absent, Table, Damaged, Unusable } kind = Kind::Absent;
+        BestTable table;
+        std::string why;
+    };
+    OnDisk read_disk() const;
     bool write(const BestTable& t, std::string& why);
-    void set_aside(const std::string& why);
+    bool write_locked(const BestTable& t, std::string& why);
+    bool set_aside(const std::string& why);
     std::optional<BestTable> read();
     std::string folder_;
     bool loaded_ = false;
     std::optional<BestTable> table_;
+    std::optional<BestTable> last_;  // the game's table at the last load or write
     bool said_unwritable_ = false;
-    bool keep_off_ = false;  // a damaged file stayed where it was: never write over it
+    bool keep_off_ = false;  // a file stayed where it was that must not be written over
 };
+
+// Values a game can write: whole scores from 10 (or 9999 for an empty row) in
+// rank order, levels 1 to 4 (0 too in an empty row), a whole games count.
+// Throws BadTable naming the row.
+void check_kept_values(const BestTable& t);
+
+// The table on disk with what changed in a game from before to after applied
+// to it, as if that game had played on that table.
+BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestTable& after);
 
 }  // namespace qv

@@ -2,7 +2,10 @@
 // the Linux MIDI output, and the game's start-up, which runs until the
 // program ends.
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,14 +24,21 @@
 
 namespace {
 
+// The run ended as usual but its journal could not be written whole
+// (documented in --help, the README and the manual page).
+constexpr int kRecordFailed = 4;
+
 // What the command line asks of the run beyond the window: a journal to
 // write or one to play, each opened before the window so that a bad one is
 // reported and nothing runs.
 struct Journals {
     int record_fd = -1;
+    bool record_created = false;  // the journal file did not exist before this run
+    bool record_started = false;  // the window came up and the recorder emptied the file
     std::vector<qv::journal::Item> replay;
     std::unique_ptr<qv::ScoreStore> store;  // none: nothing is kept, as by default
     std::optional<qv::BestTable> start_table;
+    int replay_status = -1;  // the replayed journal's exit line; -1 without one
 };
 
 int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals) {
@@ -37,6 +47,7 @@ int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Jour
     std::unique_ptr<qv::journal::ReplayHost> replayer;
     if (journals.record_fd >= 0) {
         recorder = std::make_unique<qv::journal::RecordingHost>(window, journals.record_fd, options.record);
+        journals.record_started = true;
         // The table the run starts with goes first, so that the replay starts with it too.
         if (journals.start_table)
             for (const std::string& line : qv::table_lines(*journals.start_table)) recorder->note("best " + line);
@@ -54,7 +65,15 @@ int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Jour
         // The window goes first, so that it disappears at once while the
         // MIDI output and the game are taken down behind it.
         window.close_window();
-        if (recorder) recorder->finish(end.status);
+        if (recorder) {
+            recorder->finish(end.status);
+            // A script that records must be able to tell that the journal is not whole.
+            if (recorder->failed() && end.status == 0) return kRecordFailed;
+        }
+        if (replayer && !replayer->closed_by_player() && journals.replay_status >= 0 &&
+            journals.replay_status != end.status)
+            std::fprintf(stderr, "quorvindelle: the replay ended with status %d, the recorded run with %d\n",
+                         end.status, journals.replay_status);
         return end.status;
     }
 }
@@ -71,9 +90,12 @@ std::optional<qv::BestTable> journal_table(const std::vector<qv::journal::Item>&
 // Returns false after saying what is wrong.
 bool open_journals(const qv::Options& options, Journals& out) {
     try {
-        if (!options.record.empty()) out.record_fd = qv::journal::RecordingHost::create_file(options.record);
+        if (!options.record.empty())
+            out.record_fd = qv::journal::RecordingHost::create_file(options.record, &out.record_created);
         if (!options.replay.empty()) {
             out.replay = qv::journal::read_file(options.replay);
+            for (const qv::journal::Item& it : out.replay)
+                if (it.kind == qv::journal::Item::Kind::Exit) out.replay_status = it.status;
             try {
                 out.store = std::make_unique<qv::FixedScoreStore>(journal_table(out.replay));
             } catch (const qv::BadTable& e) {
@@ -91,6 +113,18 @@ bool open_journals(const qv::Options& options, Journals& out) {
         out.store = std::move(kept);
     }
     return true;
+}
+
+// " on DISPLAY=:1" (and the other variables SDL goes by), so that a failure
+// names the display it tried; "" when the reason names it already or none was set.
+std::string display_tried(const std::string& why) {
+    std::string tried;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        if (v == nullptr || *v == '\0' || why.find(v) != std::string::npos) continue;
+        tried += (tried.empty() ? " on " : ", ") + std::string(name) + "=" + v;
+    }
+    return tried;
 }
 
 }  // namespace
@@ -113,7 +147,7 @@ int main(int argc, char** argv) {
     }
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
-    return qv::run_main("quorvindelle", [&] {
+    const int status = qv::run_main("quorvindelle", [&] {
         try {
             // The MIDI output first: the built-in synth's soundfont loads
             // while the window comes up. It goes before the window does.
@@ -124,8 +158,12 @@ int main(int argc, char** argv) {
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {
-            std::fprintf(stderr, "quorvindelle: cannot open a window: %s\n", e.what());
+            std::fprintf(stderr, "quorvindelle: cannot open a window%s: %s\n", display_tried(e.what()).c_str(),
+                         e.what());
             return 1;
         }
     });
+    // A journal made for a run that never started would only stand in the way.
+    if (journals.record_created && !journals.record_started) ::unlink(parsed.options.record.c_str());
+    return status;
 }

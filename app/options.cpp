@@ -48,8 +48,15 @@ std::string set_midi(Options& o, std::string_view v) {
 std::string set_soundfont(Options& o, std::string_view v) {
     const std::filesystem::path path{std::string(v)};
     std::error_code ec;
-    if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !std::ifstream(path))
+    std::ifstream in(path, std::ios::binary);
+    if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !in)
         return "cannot read the soundfont '" + std::string(v) + "'";
+    // A SoundFont (2 or 3) is a RIFF file of the form sfbk: said here, before
+    // the synth would turn anything else away with a message of its own.
+    char head[12] = {};
+    in.read(head, sizeof head);
+    if (in.gcount() != 12 || std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")
+        return "'" + std::string(v) + "' is not a soundfont (no SoundFont header)";
     o.soundfont = v;
     return {};
 }
@@ -127,6 +134,13 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
         } else if (!option->value.empty()) {
             if (i + 1 >= args.size()) {
                 r.error = std::string(name) + " needs a value: " + std::string(option->value);
+                return r;
+            }
+            // "--record --keep-best" forgot the file: the next option is no value.
+            // A value that starts with -- is still given as --name=VALUE.
+            if (args[i + 1].starts_with("--")) {
+                r.error = std::string(name) + " needs a value: " + std::string(option->value) + ", not the option '" +
+                          std::string(args[i + 1]) + "' (" + std::string(name) + "=VALUE takes any value)";
                 return r;
             }
             value = args[++i];

@@ -18,6 +18,7 @@ cmake
 ninja-build
 pkg-config
 libsdl2-dev              # the window, input and audio (pulls libasound2-dev)
+libwayland-dev           # asking a Wayland compositor for its input seat before SDL starts there
 libpng-dev               # PNG frames of the headless console
 xfonts-shinonome         # the console font, converted at build time
 xfonts-efont-unicode     # CP932 extension rows of the font

@@ -2,6 +2,7 @@
 #include "console/words.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 namespace qv::journal {
 namespace {
@@ -118,6 +120,13 @@ bool parse_own(const std::vector<std::string_view>& w, std::string_view line, It
     return true;
 }
 
+// What a first line that is not the header holds instead.
+std::string not_a_journal(std::string_view line) {
+    std::string shown(line.substr(0, 40));
+    if (line.size() > 40) shown += "...";
+    return "not a journal: its first line is \"" + shown + "\", not \"journal " + std::to_string(kVersion) + "\"";
+}
+
 }  // namespace
 
 bool is_journal_command(std::string_view word) {
@@ -130,7 +139,9 @@ bool parse_line(std::string_view line, Item& out) {
     const std::vector<std::string_view> w = split_words(line);
     if (w.empty() || w[0][0] == '#') return false;
     if (parse_own(w, line, out) || parse_events(w, out)) return true;
-    if (w[0] == "shot" || w[0] == "textdump" || w[0] == "pauseshot") {
+    // The runner's own commands: a journal prepared for the runner can still be watched.
+    if (w[0] == "shot" || w[0] == "textdump" || w[0] == "pauseshot" || w[0] == "idle" || w[0] == "wait" ||
+        w[0] == "text") {
         out.kind = Item::Kind::Skip;
         return true;
     }
@@ -172,6 +183,49 @@ std::string event_line(const HostEvent& e) {
     return "";
 }
 
+bool get_line(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* sb = in.rdbuf();
+    if (!sb || !in.good()) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+            return !line.empty();
+        }
+        if (c == '\n') return true;
+        if (line.size() >= kMaxLine)
+            bad("the line is longer than " + std::to_string(kMaxLine) + " bytes, more than any journal writes");
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string unusable_file(const std::string& path) {
+    struct stat st {};
+    if (path == "-" || ::stat(path.c_str(), &st) != 0) return "";
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return "it is empty";
+    return "";
+}
+
 void Order::check(const Item& item, int line_number) {
     if (item.kind == Item::Kind::Header) {
         if (line_number != 1) bad("\"journal\" belongs on the first line");
@@ -181,35 +235,52 @@ void Order::check(const Item& item, int line_number) {
             bad("servicing " + std::to_string(item.servicing) + " goes backwards (the gate before was at " +
                 std::to_string(servicing_) + ")");
         servicing_ = item.servicing;
+        if (item.ms >= 0) {
+            if (item.ms - ms_ > kMaxGapMs)
+                bad("MS " + std::to_string(item.ms) + " is more than an hour after the gate before (at " +
+                    std::to_string(ms_) + "): no recording waits that long");
+            ms_ = std::max(ms_, item.ms);
+        }
     }
 }
 
 std::vector<Item> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) bad(path + ": cannot read: " + std::strerror(errno));
+    if (const std::string why = unusable_file(path); why == "it is a directory") bad(path + ": not a journal: " + why);
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file) bad(path + ": cannot read: " + std::strerror(errno));
+        in = &file;
+    }
     std::vector<Item> items;
     Order order;
     std::string line;
     int n = 0;
     try {
-        while (std::getline(in, line)) {
-            ++n;
-            if (in.eof()) bad("the line is cut short: every journal line ends with a newline");
+        for (++n; get_line(*in, line); ++n) {
+            if (in->eof()) bad("the line is cut short: every journal line ends with a newline");
             Item item;
             if (!parse_line(line, item)) continue;
             order.check(item, n);
-            if (!order.is_journal()) bad("not a journal: its first line is \"journal 1\"");
+            if (!order.is_journal()) bad(not_a_journal(line));
             if (item.kind != Item::Kind::Skip) items.push_back(std::move(item));
         }
+        if (in->bad()) bad(std::string("cannot read: ") + std::strerror(errno));
     } catch (const Error& e) {
-        bad(path + ":" + std::to_string(n) + ": " + e.what());
+        bad(path + ":" + std::to_string(n) + ": " + printable(e.what()));
     }
-    if (items.empty()) bad(path + ":1: not a journal: its first line is \"journal 1\"");
+    if (items.empty()) bad(path + ":1: not a journal: " + (n <= 1 ? "it is empty" : "it has no \"journal 1\" line"));
     return items;
 }
 
-int RecordingHost::create_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// The file is only opened here, not emptied: a run that never starts (no
+// window, say) must leave an older journal of that name as it was. The
+// recorder empties it when the run begins.
+int RecordingHost::create_file(const std::string& path, bool* created) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (created) *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
     return fd;
 }
@@ -218,6 +289,15 @@ RecordingHost::RecordingHost(Host& inner, const std::string& path) : RecordingHo
 
 RecordingHost::RecordingHost(Host& inner, int fd, const std::string& path)
     : inner_(inner), path_(path), fd_(fd), start_us_(inner.now_us()) {
+    // Only a regular file holds an older journal; a device or a pipe is written as it is.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        std::fprintf(stderr, "quorvindelle: the journal %s cannot be emptied (%s); recording stops\n", path_.c_str(),
+                     std::strerror(errno));
+        ::close(fd_);
+        fd_ = -1;
+        failed_ = true;
+    }
     write("journal " + std::to_string(kVersion) + "\n");
 }
 
@@ -238,6 +318,7 @@ void RecordingHost::write(const std::string& text) {
                          path_.c_str(), n < 0 ? std::strerror(errno) : "no space");
             ::close(fd_);
             fd_ = -1;
+            failed_ = true;
             return;
         }
         done += static_cast<std::size_t>(n);
@@ -253,16 +334,27 @@ void RecordingHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     inner_.poll_events(out, wait_ms);
     ++servicing_;
     if (out.size() == first) return;
-    std::string text =
-        "at " + std::to_string(servicing_) + " " + std::to_string((inner_.now_us() - start_us_) / 1000);
-    // Keys that came together share a line.
-    bool after_key = false;
+    // A longer idle time than any reader accepts is written as the longest gap.
+    std::int64_t ms = (inner_.now_us() - start_us_) / 1000 - skipped_ms_;
+    if (ms - last_ms_ > kMaxGapMs) {
+        skipped_ms_ += ms - last_ms_ - kMaxGapMs;
+        ms = last_ms_ + kMaxGapMs;
+    }
+    last_ms_ = std::max(last_ms_, ms);
+    std::string text = "at " + std::to_string(servicing_) + " " + std::to_string(ms);
+    // Keys that came together share a line, up to kKeysPerLine of them.
+    std::size_t keys_on_line = 0;
     for (std::size_t i = first; i < out.size(); ++i) {
         const std::string line = event_line(out[i]);
         if (line.empty()) continue;
         const bool key = out[i].kind == HostEvent::Kind::Key;
-        text += key && after_key ? line.substr(3) : "\n" + line;
-        after_key = key;
+        if (key && keys_on_line > 0 && keys_on_line < kKeysPerLine) {
+            text += line.substr(3);
+            ++keys_on_line;
+        } else {
+            text += "\n" + line;
+            keys_on_line = key ? 1 : 0;
+        }
     }
     write(text + "\n");
 }

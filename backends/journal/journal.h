@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@
 namespace qv::journal {
 
 inline constexpr int kVersion = 1;
+
+// The longest line a reader takes. The recorder's lines stay far below it (a
+// key line holds at most kKeysPerLine codes), so anything longer is damage or
+// not a journal at all, and is refused before it can fill the memory.
+inline constexpr std::size_t kMaxLine = 4096;
+inline constexpr std::size_t kKeysPerLine = 200;
+
+// The longest gap between two gates (and before the first): an hour. The
+// recorder writes a longer idle time as this gap, so a watched replay never
+// waits longer; a journal with a longer one was edited or damaged.
+inline constexpr std::int64_t kMaxGapMs = 3'600'000;
 
 // A line that is not a well-formed journal command; the message names the problem.
 struct Error : std::runtime_error {
@@ -48,10 +60,23 @@ struct Item {
 bool is_journal_command(std::string_view word);
 
 // Parses one line of the journal commands, plus the event commands a recorder
-// writes (key codes, move, down, up, repaint, close). shot, textdump and
-// pauseshot parse as Skip. Returns false for a blank or comment line.
+// writes (key codes, move, down, up, repaint, close). The runner's shot,
+// textdump, pauseshot, idle, wait and text parse as Skip. Returns false for a blank or comment line.
 // Throws Error.
 bool parse_line(std::string_view line, Item& out);
+
+// One line without its newline, as std::getline reads it (eof set when the
+// input ended, fail when it ended before any byte); throws Error when the line
+// is longer than kMaxLine.
+bool get_line(std::istream& in, std::string& line);
+
+// The text with every control byte (and DEL) written as \xHH, so that a
+// message quoting a damaged line cannot drive the terminal.
+std::string printable(std::string_view text);
+
+// Why path cannot be read as a script or a journal before its first line:
+// "it is a directory", "it is empty", or "" when nothing is known against it.
+std::string unusable_file(const std::string& path);
 
 // "YYYY-MM-DD HH:MM:SS" as two words. Throws Error.
 LocalTime parse_local_time(std::string_view date, std::string_view time);
@@ -63,7 +88,7 @@ std::string event_line(const HostEvent& e);
 
 // A whole journal file, checked: every line well formed, a header first,
 // servicings that never go backwards, and a last line that ends with a newline
-// (a shorter one was cut). Throws Error "PATH:LINE: why".
+// (a shorter one was cut). "-" reads standard input. Throws Error "PATH:LINE: why".
 std::vector<Item> read_file(const std::string& path);
 
 // The checks read_file makes across lines, for readers that parse line by line.
@@ -76,6 +101,7 @@ public:
 private:
     bool journal_ = false;
     std::int64_t servicing_ = 0;
+    std::int64_t ms_ = 0;
 };
 
 // Records another host: every event is written and handed to the kernel before
@@ -88,7 +114,9 @@ public:
     RecordingHost(Host& inner, const std::string& path);
     // Takes over fd, a file made by create_file (before the window opens).
     RecordingHost(Host& inner, int fd, const std::string& path);
-    static int create_file(const std::string& path);
+    // Opens the file for a journal without emptying it, so that a run that
+    // never starts leaves it as it was; created says whether it is new.
+    static int create_file(const std::string& path, bool* created = nullptr);
     ~RecordingHost() override;
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
@@ -96,6 +124,9 @@ public:
     // Lines the replay needs before the first event (the best-20 table).
     void note(const std::string& line);
     void finish(int status);
+    // Whether a write failed (or the old journal could not be emptied): the
+    // journal does not hold the whole run.
+    bool failed() const { return failed_; }
 
     void poll_events(std::vector<HostEvent>& out, int wait_ms) override;
     void present(const std::uint32_t* screen, int row0, int row1) override { inner_.present(screen, row0, row1); }
@@ -116,6 +147,9 @@ private:
     int fd_ = -1;
     std::int64_t start_us_ = 0;
     std::int64_t servicing_ = 0;
+    std::int64_t last_ms_ = 0;     // the last gate's time as written
+    std::int64_t skipped_ms_ = 0;  // idle time beyond kMaxGapMs, left out of the times written
+    bool failed_ = false;
 };
 
 // Plays a journal back through another host, a window the player watches:

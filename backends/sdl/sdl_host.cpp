@@ -1,4 +1,5 @@
 #include "backends/sdl/sdl_host.h"
+#include "backends/sdl/wayland_seat.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -260,6 +261,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    if (const std::string why = wayland_start_problem(); !why.empty()) throw WindowError(why);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         WindowError err(SDL_GetError());
         SDL_Quit();
@@ -687,8 +689,8 @@ static std::string pictures_folder() {
 void SdlHost::Impl::screenshot() {
     if (screen == nullptr) return;
     const std::filesystem::path dir = pictures_folder();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    std::error_code ec, made;
+    std::filesystem::create_directories(dir, made);
     const time_t now = time(nullptr);
     tm t{};
     localtime_r(&now, &t);
@@ -700,7 +702,8 @@ void SdlHost::Impl::screenshot() {
     if (write_png(path.string(), screen, kWindowW, kWindowH))
         std::fprintf(stderr, "quorvindelle: screenshot saved to %s\n", path.c_str());
     else
-        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s\n", path.c_str());
+        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s (%s)\n", path.c_str(),
+                     made ? made.message().c_str() : std::strerror(errno));
 }
 
 // The input method's composition, drawn over the caret's cell; the window

@@ -28,6 +28,58 @@ echo "ok: --version: $(cat "$work/out")"
 run --zoom 3 --fullscreen --help
 [ $? -eq 0 ] || fail "--zoom 3 --fullscreen --help: $(cat "$work/err")"
 
+# A run that cannot start (here: no display) leaves an older journal of the
+# same name byte for byte, and makes no new one.
+printf 'journal 1\nat 1 0\nkey 65\nexit 0\n' >"$work/old.journal"
+cp "$work/old.journal" "$work/old.copy"
+run --mute --record "$work/old.journal"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: ' "$work/err" ||
+    fail "--record with no display: status $status, $(cat "$work/err")"
+cmp -s "$work/old.journal" "$work/old.copy" || fail "--record with no display changed the older journal"
+run --mute --record "$work/new.journal"
+[ -e "$work/new.journal" ] && fail "--record with no display left a new journal behind"
+echo "ok: --record with no display leaves the journal alone"
+# A display that cannot be reached is named in the one line. (A bus address
+# that leads nowhere: without one, libdbus would try to start a bus through
+# that display, and leak when it cannot.)
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    DISPLAY=:987 "$game" --mute >"$work/out" 2>"$work/err" </dev/null
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window on DISPLAY=:987: ' "$work/err" ||
+    fail "an unreachable display: status $status, $(cat "$work/err")"
+echo "ok: an unreachable display: $(cat "$work/err")"
+
+# A value is everything after the first "=".
+run --mute "--record=$work/a=b.journal"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window: ' "$work/err" ||
+    fail "--record=FILE with = in FILE: status $status, $(cat "$work/err")"
+echo "ok: --record=a=b.journal is a file name"
+
+# Journals --replay cannot use are refused before any window, in one line and
+# at once, however long their first line is; "-" is standard input, as for
+# the headless runner.
+mkdir "$work/a.dir"
+head -c $((64 << 20)) /dev/zero | tr '\0' 'k' >"$work/long.journal"
+# (with the runner's own lines, which a window replay skips)
+printf 'journal 1\nidle\nwait 10\ntext x\nshot a.png\nat 1 0\nkey 65\nexit 0\n' >"$work/good.journal"
+for case in "$work/a.dir|$work/a.dir: not a journal: it is a directory" \
+    "$work/long.journal|$work/long.journal:1: the line is longer than 4096 bytes, more than any journal writes"; do
+    file=${case%%|*} want=${case#*|}
+    timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --replay "$file" >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ "$status" -eq 2 ] && [ "$(cat "$work/err")" = "quorvindelle: $want" ] ||
+        fail "--replay $file: status $status, '$(head -c 300 "$work/err")'"
+    echo "ok: --replay $file -> $(cat "$work/err")"
+done
+rm -f "$work/long.journal"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --mute --replay - <"$work/good.journal" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] && grep -q '^quorvindelle: cannot open a window' "$work/err" ||
+    fail "--replay - did not take standard input: status $status, $(cat "$work/err")"
+echo "ok: --replay - reads standard input"
+
 while IFS='|' read -r args want; do
     eval "set -- $args"
     run "$@"
@@ -55,6 +107,8 @@ extra|unexpected argument 'extra' (try --help)
 --soundfont /nonexistent/font.sf2|--soundfont: cannot read the soundfont '/nonexistent/font.sf2'
 --soundfont /|--soundfont: cannot read the soundfont '/'
 --help --nope|unknown option '--nope' (try --help)
+--record --keep-best|--record needs a value: FILE, not the option '--keep-best' (--record=VALUE takes any value)
+--soundfont /etc/passwd|--soundfont: '/etc/passwd' is not a soundfont (no SoundFont header)
 --replay /nonexistent/run.journal|/nonexistent/run.journal: cannot read: No such file or directory
 --record /nonexistent/run.journal|cannot write the journal /nonexistent/run.journal: No such file or directory
 --record a --replay b|--record and --replay cannot go together

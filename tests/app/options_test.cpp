@@ -60,8 +60,12 @@ TEST(Options, SoundfontMustBeAReadableFile) {
     const auto dir = std::filesystem::temp_directory_path() / "qv_options_test";
     std::filesystem::create_directories(dir);
     const std::string font = (dir / "font.sf2").string();
-    std::ofstream(font) << "x";
+    std::ofstream(font, std::ios::binary) << std::string("RIFF\x04\0\0\0sfbk", 12);
     EXPECT_EQ(parse({"--soundfont", font}).options.soundfont, font);
+    // Any other readable file is not a soundfont.
+    const std::string text = (dir / "passwd").string();
+    std::ofstream(text) << "root:x:0:0:root:/root:/bin/bash\n";
+    EXPECT_EQ(parse({"--soundfont", text}).error, "--soundfont: '" + text + "' is not a soundfont (no SoundFont header)");
     EXPECT_EQ(parse({"--soundfont", dir.string()}).error, "--soundfont: cannot read the soundfont '" + dir.string() + "'");
     std::filesystem::remove_all(dir);
     EXPECT_EQ(parse({"--soundfont", font}).error, "--soundfont: cannot read the soundfont '" + font + "'");
@@ -118,9 +122,19 @@ TEST(Options, JournalsAndKeptScores) {
     EXPECT_EQ(parse({"--replay=run.journal"}).options.replay, "run.journal");
 }
 
-// The value of an option is taken whole, even when it looks like an option.
+// An option is never taken for the value before it; a value that starts
+// with -- is given with =. A value is everything after the first =.
 TEST(Options, AValueIsNeverTakenForAnOption) {
-    EXPECT_EQ(parse({"--midi", "--mute"}).error, "--midi: '--mute' is no MIDI port (CLIENT:PORT, builtin or none)");
+    EXPECT_EQ(parse({"--midi", "--mute"}).error,
+              "--midi needs a value: PORT, not the option '--mute' (--midi=VALUE takes any value)");
+    EXPECT_EQ(parse({"--record", "--keep-best"}).error,
+              "--record needs a value: FILE, not the option '--keep-best' (--record=VALUE takes any value)");
+    EXPECT_EQ(parse({"--record=--keep-best"}).options.record, "--keep-best");
+    EXPECT_EQ(parse({"--record", "-"}).options.record, "-");
+    const qv::ParseResult eq = parse({"--record=a=b.journal"});
+    EXPECT_EQ(eq.error, "");
+    EXPECT_EQ(eq.options.record, "a=b.journal");
+    EXPECT_EQ(parse({"--replay=x=y=z"}).options.replay, "x=y=z");
 }
 
 TEST(Options, HelpListsEveryOption) {

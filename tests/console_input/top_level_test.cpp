@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ TEST(TopLevelTest, EveryEndingBecomesAStatusAndAtMostOneLine) {
         {"throws a runtime error", []() -> int { throw std::runtime_error("disk on fire"); }, 1,
          "tool: disk on fire\n"},
         {"throws something odd", []() -> int { throw 42; }, 1, "tool: unexpected error\n"},
+        {"runs out of memory", []() -> int { throw std::bad_alloc(); }, 1, "tool: out of memory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

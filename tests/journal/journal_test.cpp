@@ -213,14 +213,18 @@ TEST_F(Journal, TheRecorderWritesOneGateAServicingAndEveryReading) {
 // The window's reader refuses what the runner refuses (bad_journals.sh), with
 // the line it stopped at.
 TEST_F(Journal, TheWindowsReaderNamesTheBadLine) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, const char*> cases[] = {
         {"journal 1\nat 1 0\nkey 6", "bad.journal:3: the line is cut short"},
         {"journal 1\nat 1 0\nfrobnicate\n", "bad.journal:3: unknown command"},
         {"journal 1\nat 1 0\nkey 300\n", "bad.journal:3: a key code"},
         {"journal 1\nat 9 0\nkey 65\nat 8 10\n", "bad.journal:4: servicing 8 goes backwards"},
         {"journal 2\n", "bad.journal:1: journal version 2"},
-        {"at 1 0\nkey 65\n", "bad.journal:1: not a journal"},
-        {"", "bad.journal:1: not a journal"},
+        {"at 1 0\nkey 65\n", "bad.journal:1: not a journal: its first line is \"at 1 0\", not \"journal 1\""},
+        {"", "bad.journal:1: not a journal: it is empty"},
+        {"journal 1\nat 1 0\nat 2 3600001\n", "bad.journal:3: MS 3600001 is more than an hour after"},
+        {"journal 1\nat 1 999999999999999\n", "bad.journal:2: MS 999999999999999 is more than an hour after"},
+        {"journal 1\nat 1 0\n\x1b[2J\n", "bad.journal:3: unknown command \"\\x1B[2J\""},
+        {"journal 1\n" + std::string(64 << 20, 'k'), "bad.journal:2: the line is longer than 4096 bytes"},
     };
     for (const auto& [text, want] : cases) {
         std::ofstream("bad.journal", std::ios::binary) << text;
@@ -232,6 +236,40 @@ TEST_F(Journal, TheWindowsReaderNamesTheBadLine) {
         }
     }
     EXPECT_THROW(journal::read_file("missing.journal"), journal::Error);
+    fs::create_directory("a.dir");
+    try {
+        journal::read_file("a.dir");
+        ADD_FAILURE() << "a directory accepted";
+    } catch (const journal::Error& e) {
+        EXPECT_STREQ(e.what(), "a.dir: not a journal: it is a directory");
+    }
+}
+
+// The recorder never writes what its readers refuse: a long idle time is
+// written as the longest gap, and a flood of keys in one servicing as several
+// key lines, so the journal reads back.
+TEST_F(Journal, TheRecorderStaysWithinWhatItsReadersTake) {
+    HeadlessHost base;
+    {
+        journal::RecordingHost rec(base, "long.journal");
+        std::vector<HostEvent> out;
+        rec.sleep_ms(5 * 3'600'000);
+        for (int i = 0; i < 1000; ++i) base.key(200);
+        rec.poll_events(out, 0);
+        rec.sleep_ms(1000);
+        base.key(65);
+        rec.poll_events(out, 0);
+        rec.finish(0);
+    }
+    const std::vector<journal::Item> items = journal::read_file("long.journal");
+    std::vector<std::int64_t> gates;
+    std::size_t keys = 0;
+    for (const journal::Item& it : items) {
+        if (it.kind == journal::Item::Kind::Gate) gates.push_back(it.ms);
+        keys += it.events.size();
+    }
+    EXPECT_EQ(gates, (std::vector<std::int64_t>{journal::kMaxGapMs, journal::kMaxGapMs + 1000}));
+    EXPECT_EQ(keys, 1001u);
 }
 
 // A fake window for the watched replay: its own clock, which runs on in
@@ -320,6 +358,47 @@ TEST_F(Journal, ThePlayersCloseEndsTheWatchedReplayAtOnce) {
     EXPECT_TRUE(replay.closed_by_player());
     // The servicing that saw the close was the last one.
     EXPECT_LE(rep.polls, 500);
+}
+
+std::vector<journal::Item> items_of(const std::string& text) {
+    std::ofstream("small.journal", std::ios::binary) << text;
+    return journal::read_file("small.journal");
+}
+
+// The runner's own lines are skipped by the window's reader, so that a journal
+// prepared for the runner can be watched.
+TEST_F(Journal, TheWindowsReaderSkipsTheRunnersOwnLines) {
+    const std::vector<journal::Item> items =
+        items_of("journal 1\nidle\nwait 100\ntext abc def\nshot a.png\ntextdump a.txt\npauseshot 5 b.png\nat 1 0\nkey 65\n");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].kind, journal::Item::Kind::Gate);
+    EXPECT_EQ(items[2].events.size(), 1u);
+}
+
+// Every gate due at a servicing hands over its events at that servicing, not
+// one gate a servicing.
+TEST_F(Journal, EveryGateDueAtOnceComesAtOnce) {
+    Window window;
+    journal::ReplayHost replay(window, items_of("journal 1\nat 1 0\nkey 65\nat 1 0\nkey 66\nat 1 0\nkey 67\n"));
+    std::vector<HostEvent> out;
+    replay.poll_events(out, 0);
+    std::vector<int> codes;
+    for (const HostEvent& e : out) codes.push_back(e.kind == HostEvent::Kind::Key ? e.code : -1);
+    EXPECT_EQ(codes, (std::vector<int>{65, 66, 67}));
+}
+
+// A close while the replay waits for a gate's time ends it at once, not when
+// the gate's time comes.
+TEST_F(Journal, AClosesDuringTheWaitForAGateEndsItAtOnce) {
+    Window window;
+    window.close_at_poll = 3;
+    journal::ReplayHost replay(window, items_of("journal 1\nat 1 600000\nkey 65\n"));
+    std::vector<HostEvent> out;
+    replay.poll_events(out, 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, HostEvent::Kind::Close);
+    EXPECT_TRUE(replay.closed_by_player());
+    EXPECT_LT(window.now - 1'000'000, 1'000'000) << "waited until the gate's time";
 }
 
 // Cut after a gate in the middle of the run, as a kill leaves it: the replay

@@ -47,9 +47,16 @@ done
 
 # Making the package meanwhile keeps the list the recipe reads.
 cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
-# The recipe of docs/desktop.md leaves only empty folders.
-(cd "$build" && xargs -d '\n' rm -f <install_manifest.txt)
-[ -z "$(files_under "$prefix")" ] || fail "left after uninstalling: $(files_under "$prefix" | tr '\n' ' ')"
+# The uninstall of docs/desktop.md leaves nothing under the prefix, not even
+# an empty folder, and a folder with something else in it stays.
+mkdir -p "$prefix/share/applications/other" && : >"$prefix/share/applications/other/keep.desktop"
+source_dir=${source_dir:-$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")}
+sh "$source_dir/scripts/uninstall" "$build/install_manifest.txt" || fail "scripts/uninstall"
+[ "$(files_under "$prefix")" = "share/applications/other/keep.desktop" ] ||
+    fail "left after uninstalling: $(files_under "$prefix" | tr '\n' ' ')"
+rm -r "$prefix/share/applications/other"
+left=$(cd "$prefix" && find . -mindepth 1 -type d | grep -v '^\./share/applications$' | grep -v '^\./share$')
+[ -z "$left" ] || fail "folders left after uninstalling: $(echo $left)"
 
 # The developer tools, each on its own component.
 tools="$work/tools"

@@ -2,6 +2,7 @@
 // input script, on a virtual clock. Exits with the program's own status; a bad
 // command line or script exits with 2, a run that cannot end with 3.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,42 +29,59 @@ constexpr int kNoEnd = 3;
 
 struct Options {
     bool midi = true;
+    bool help = false;
     long limit_ms = 600000;
     const char* script = nullptr;
 };
 
-int usage(const char* why) {
-    if (why) std::fprintf(stderr, "quorvindelle-headless: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: quorvindelle-headless [--no-midi] [--limit MS] SCRIPT\n"
-                 "  --no-midi   run with no MIDI output device\n"
-                 "  --limit MS  stop a run that has not ended after MS virtual milliseconds,\n"
-                 "              or after as many real ones (default 600000; -1: no limit)\n"
-                 "  SCRIPT      the input script, or - for standard input\n");
+constexpr const char* kUsage =
+    "usage: quorvindelle-headless [--no-midi] [--limit MS] SCRIPT\n"
+    "  --no-midi   run with no MIDI output device\n"
+    "  --limit MS  stop a run that has not ended after MS virtual milliseconds,\n"
+    "              or after as many real ones (default 600000; -1: no limit)\n"
+    "  --help      show this help and exit\n"
+    "  SCRIPT      the input script, or - for standard input\n";
+
+int usage(const std::string& why) {
+    std::fprintf(stderr, "quorvindelle-headless: %s\n%s", why.c_str(), kUsage);
     return kBadUsage;
 }
 
-bool parse_options(int argc, char** argv, Options& o) {
+// Returns what is wrong with the command line, or "".
+std::string parse_options(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-midi") == 0) {
+        const std::string arg = argv[i];
+        if (arg == "--no-midi") {
             o.midi = false;
-        } else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
+        } else if (arg == "--help") {
+            o.help = true;
+        } else if (arg == "--limit") {
+            if (i + 1 >= argc) return "--limit needs a value: MS";
+            const std::string v = argv[++i];
             char* end = nullptr;
-            o.limit_ms = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || end == argv[i]) return false;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            return false;
+            errno = 0;
+            o.limit_ms = std::strtol(v.c_str(), &end, 10);
+            // A real limit is a time to wait; -1 alone stands for none.
+            if (v.empty() || *end != '\0' || errno != 0 || o.limit_ms < -1 || o.limit_ms > 1'000'000'000)
+                return "--limit: '" + v + "' is no limit (0 to 1000000000 milliseconds, or -1 for none)";
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
         } else if (!o.script) {
             o.script = argv[i];
         } else {
-            return false;
+            return "unexpected argument '" + arg + "': one script only";
         }
     }
-    return o.script != nullptr;
+    if (!o.script && !o.help) return "no script given";
+    return "";
 }
 
 // Reads the whole script into the host's queue before the program starts.
 bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& con, qv::script::JournalState& js) {
+    if (const std::string why = qv::journal::unusable_file(path); !why.empty()) {
+        std::fprintf(stderr, "quorvindelle-headless: %s: %s, not a script or a journal\n", path, why.c_str());
+        return false;
+    }
     std::ifstream file;
     std::istream* in = &std::cin;
     if (std::strcmp(path, "-") != 0) {
@@ -76,6 +94,15 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     }
     try {
         qv::script::queue_script(*in, path, host, qv::script::file_outputs(con), js);
+        if (in->bad()) {
+            std::fprintf(stderr, "quorvindelle-headless: %s: cannot read: %s\n", path, std::strerror(errno));
+            return false;
+        }
+        // Standard input may be empty too: there is nothing to run.
+        if (js.line == 0) {
+            std::fprintf(stderr, "quorvindelle-headless: %s: it is empty, not a script or a journal\n", path);
+            return false;
+        }
     } catch (const qv::script::BadLine& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
@@ -101,7 +128,11 @@ void start_wall_guard(long limit_ms) {
 
 int run(int argc, char** argv) {
     Options opt;
-    if (!parse_options(argc, argv, opt)) return usage("bad arguments");
+    if (const std::string why = parse_options(argc, argv, opt); !why.empty()) return usage(why);
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     auto host = std::make_unique<qv::HeadlessHost>();
     auto con = std::make_unique<qv::Console>(*host);
     qv::script::JournalState journal;

@@ -232,7 +232,17 @@ void queue_script(std::istream& in, const std::string& name, HeadlessHost& host,
                   JournalState& js) {
     std::string line;
     bool started = false;
-    for (int n = 1; std::getline(in, line); ++n) {
+    // A line longer than any journal or script needs is refused before it is
+    // read whole: /dev/zero must not fill the memory.
+    const auto next = [&](int n) {
+        try {
+            return journal::get_line(in, line);
+        } catch (const journal::Error& e) {
+            host.set_origin({});
+            throw BadLine(name + ":" + std::to_string(n) + ": " + e.what());
+        }
+    };
+    for (int n = 1; next(n); ++n) {
         std::string_view shown(line);
         if (!shown.empty() && shown.back() == '\r') shown.remove_suffix(1);
         const std::string at = name + ":" + std::to_string(n) + ": ";
@@ -249,7 +259,7 @@ void queue_script(std::istream& in, const std::string& name, HeadlessHost& host,
             cut();
         } catch (const BadLine& e) {
             host.set_origin({});
-            throw BadLine(at + e.what());
+            throw BadLine(journal::printable(at + e.what()));
         }
     }
     host.set_origin({});

@@ -1,0 +1,44 @@
+#!/bin/bash
+# Under a Wayland compositor that offers no input seat (weston's headless
+# backend), SDL's Wayland driver would crash while it starts: the game says
+# it cannot open a window, in one line naming the compositor, and ends with
+# status 1.
+# Usage: wayland_no_seat.sh WORKDIR GAME
+set -u
+work=$1 game=$2
+mkdir -p "$work"
+rm -rf "${work:?}"/*
+weston_pid=""
+cleanup() {
+    if [ -n "$weston_pid" ]; then
+        kill "$weston_pid" 2>/dev/null
+        wait "$weston_pid" 2>/dev/null
+    fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+command -v weston >/dev/null || fail "weston is not installed (scripts/deps.sh test installs it)"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket="quorvindelle-noseat-$$"
+weston -B headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+weston_pid=$!
+for ((i = 0; i < 100; i++)); do
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+    sleep 0.1
+done
+[ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -3 "$work/weston.log")"
+
+for driver in wayland ""; do
+    env -u DISPLAY WAYLAND_DISPLAY="$socket" SDL_VIDEODRIVER="$driver" SDL_AUDIODRIVER=dummy \
+        timeout 20 "$game" --mute >"$work/out" 2>"$work/err"
+    status=$?
+    on=${driver:+ on SDL_VIDEODRIVER=$driver}
+    want="quorvindelle: cannot open a window$on: the Wayland compositor $socket offers no input seat (no keyboard or pointer), and SDL cannot start without one"
+    [ "$status" -eq 1 ] && [ "$(cat "$work/err")" = "$want" ] ||
+        fail "SDL_VIDEODRIVER='$driver': status $status, $(cat "$work/err")"
+    echo "ok: SDL_VIDEODRIVER='$driver': $(cat "$work/err")"
+done
