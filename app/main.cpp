@@ -119,7 +119,12 @@ int main(int argc, char** argv) {
             // while the window comes up. It goes before the window does.
             std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
                 qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-            qv::SdlHost host;
+            qv::WindowSettings window;
+            window.zoom = parsed.options.zoom;
+            window.zoom_auto = parsed.options.zoom_auto;
+            window.fullscreen = parsed.options.fullscreen;
+            window.integer_scale = parsed.options.integer_scale;
+            qv::SdlHost host(window);
             const int status = run(host, *midi, parsed.options, journals);
             midi.reset();
             return status;

@@ -14,7 +14,7 @@ run --help
 status=$?
 [ "$status" -eq 0 ] || fail "--help: status $status"
 grep -q '^Usage: quorvindelle \[OPTION\]' "$work/out" || fail "--help: $(cat "$work/out")"
-for opt in --zoom --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
+for opt in --zoom --scale --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
     grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
 done
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
@@ -46,7 +46,8 @@ done <<'TABLE'
 extra|unexpected argument 'extra' (try --help)
 --zoom|--zoom needs a value: N|auto
 --zoom 0|--zoom: '0' is no zoom (1 to 6, or auto)
---zoom 1.5|--zoom: '1.5' is no zoom (1 to 6, or auto)
+--zoom 6.5|--zoom: '6.5' is no zoom (1 to 6, or auto)
+--scale blurry|--scale: 'blurry' is no scaling (sharp or integer)
 --zoom=huge|--zoom: 'huge' is no zoom (1 to 6, or auto)
 --fullscreen=no|--fullscreen takes no value
 --mute=1|--mute takes no value

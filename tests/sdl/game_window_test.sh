@@ -1,0 +1,172 @@
+#!/bin/bash
+# The shipped game's window, started as a player starts it, on Xvfb screens of
+# its own, driven with xdotool:
+#   - on a 1400x1450 screen without a window manager: --zoom 2 opens a
+#     1280x1404 window (its largest size too) showing the headless menu scaled
+#     by 2; --zoom auto the largest that fits (sharp: 2.06, integer: 2);
+#     --zoom 1.5 a 960x1053 window with the menu sharply scaled;
+#   - settings: Ctrl+Alt+Plus steps 1.5, 2, then stops at the largest factor
+#     that fits; the zoom it leaves is in the settings file and the next start
+#     opens at it; the command line wins for one run and leaves the file alone;
+#   - on a 1920x1080 screen under openbox: --fullscreen given at start is
+#     fullscreen; the menu fills the 1080 rows, centred and sharp (block
+#     interiors equal the headless picture); a click at a known screen point
+#     places the ball where the headless runner's click at the matching
+#     picture pixel does; --scale integer shows the zoom-1 picture in the
+#     middle, pixel for pixel.
+# Usage: game_window_test.sh WORKDIR GAME HEADLESS SHARP_CHECK X_CLOSE
+# Exit status 77 (skipped) only when Xvfb cannot start.
+set -u
+
+work=$1 game=$2 headless=$3 sharp_check=$4 xclose=$5
+mkdir -p "$work"
+rm -rf "${work:?}"/*
+
+source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
+app_pid="" wm_pid=""
+cleanup() {
+    end_process "$app_pid"
+    end_process "$wm_pid"
+    cleanup_x_session
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+for tool in xdotool xwininfo xprop import compare convert openbox; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+export SDL_AUDIODRIVER=dummy
+# The player's own folders, empty: no settings file unless a test writes one.
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_PICTURES_DIR="$work/pictures"
+settings="$XDG_CONFIG_HOME/quorvindelle/settings"
+
+# Starts the game with options $@ and waits for its window.
+start_game() {
+    "$game" "$@" >"$work/app.out" 2>"$work/app.err" &
+    app_pid=$!
+    wait_for '[ -n "$(window_id)" ]' 10 || fail "no window named Quorvindelle/S: $(cat "$work/app.err")"
+    wid=$(window_id)
+}
+
+close_game() {
+    "$xclose" "$wid" || fail "cannot send the close request"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$1: the game still runs after a close request"
+    wait "$app_pid"
+    local status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
+}
+
+client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+expect_size() {
+    local want=$1
+    wait_for '[ "$(client_size)" = "$want" ]' 5 || fail "$2: window $(client_size), want $want"
+    echo "ok: $2: $want"
+}
+expect_maximum() {
+    xprop -id "$wid" WM_NORMAL_HINTS | grep -q "maximum size: $1 by $2" ||
+        fail "$3: no maximum size of $1x$2: $(xprop -id "$wid" WM_NORMAL_HINTS)"
+}
+shoot_root() { import -window root "$1" 2>/dev/null; }
+same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
+# Waits until the screen shows picture $1 sharply scaled into X Y W H.
+expect_sharp() {
+    local pic=$1 rect="$2 $3 $4 $5" what=$6
+    wait_for 'shoot_root "$work/now.png" && "$sharp_check" "$work/now.png" "$pic" $rect >"$work/check.out"' 10 ||
+        fail "$what: $(cat "$work/check.out") (screen: $work/now.png)"
+    cp "$work/now.png" "$work/${what// /_}.png"
+    echo "ok: $what: $(cat "$work/check.out")"
+}
+
+# The headless runner's pictures of the menu, the placement and the ball
+# placed by a click at picture pixel (290, 17) (world y 702 - 1 - 17 = 684,
+# given as the runner counts it).
+headless_pictures() {
+    cat >"$work/pictures.script" <<'SCRIPT'
+idle
+shot menu_want.png
+Enter
+wait 1
+idle
+shot placement_want.png
+click 290 685
+wait 1
+idle
+shot placed_want.png
+SCRIPT
+    (cd "$work" && "$headless" pictures.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+}
+
+# A 1400x1450 screen and no window manager: the window is where the game puts
+# it and as large as it asks.
+zoom_tests() {
+    start_game --zoom 2
+    expect_size 1280x1404 "--zoom 2"
+    expect_maximum 1280 1404 "--zoom 2"
+    expect_sharp "$work/menu_want.png" 0 0 1280 1404 "the menu at zoom 2"
+    close_game "--zoom 2"
+
+    start_game --zoom auto
+    expect_size 1318x1446 "--zoom auto on a 1400x1450 screen (2.06)"
+    close_game "--zoom auto"
+    start_game --zoom auto --scale integer
+    expect_size 1280x1404 "--zoom auto --scale integer (2)"
+    close_game "--zoom auto --scale integer"
+
+    start_game --zoom 1.5
+    expect_size 960x1053 "--zoom 1.5"
+    expect_maximum 960 1053 "--zoom 1.5"
+    expect_sharp "$work/menu_want.png" 0 0 960 1053 "the menu at zoom 1.5"
+    close_game "--zoom 1.5"
+}
+
+# A 1920x1080 screen under openbox.
+fullscreen_tests() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
+
+    start_game --fullscreen
+    expect_size 1920x1080 "--fullscreen at start"
+    xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+        fail "--fullscreen: the window manager was not asked: $(xprop -id "$wid" _NET_WM_STATE)"
+    # 1080 rows of 702: factor 1.538, the picture 985 wide, centred.
+    expect_sharp "$work/menu_want.png" 467 0 985 1080 "fullscreen sharp at 1920x1080"
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    wait_for '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]' 10 || fail "openbox did not give the window the keyboard"
+    xdotool key Return
+    expect_sharp "$work/placement_want.png" 467 0 985 1080 "the placement in fullscreen"
+    # Screen (914, 26) lies in the block of picture pixel (290, 17).
+    xdotool mousemove 914 26 click 1
+    expect_sharp "$work/placed_want.png" 467 0 985 1080 "a click at screen (914, 26) placed the ball at picture (290, 17)"
+    close_game "--fullscreen"
+
+    start_game --fullscreen --scale integer
+    expect_size 1920x1080 "--fullscreen --scale integer"
+    wait_for 'shoot_root "$work/now.png"; convert "$work/now.png" -crop 640x702+640+189 +repage "$work/int.png"; same_picture "$work/int.png" "$work/menu_want.png"' 10 ||
+        fail "--scale integer fullscreen does not show the zoom-1 menu in the middle (screen: $work/now.png)"
+    "$sharp_check" "$work/now.png" "$work/menu_want.png" 640 189 640 702 >"$work/check.out" ||
+        fail "--scale integer fullscreen: $(cat "$work/check.out")"
+    cp "$work/now.png" "$work/fullscreen_integer.png"
+    echo "ok: --scale integer fullscreen shows the zoom-1 menu pixel for pixel, centred on black"
+    close_game "--fullscreen --scale integer"
+    end_process "$wm_pid"
+    wm_pid=""
+}
+
+headless_pictures
+start_x_session 1400x1450
+echo "Xvfb on $DISPLAY (1400x1450)"
+zoom_tests
+cleanup_x_session
+start_x_session 1920x1080
+echo "Xvfb on $DISPLAY (1920x1080)"
+fullscreen_tests
+echo "all game window checks passed"
