@@ -12,6 +12,7 @@ namespace qv {
 ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
     assert(n >= 1 && m >= n);
     first_.resize(static_cast<std::size_t>(m));
+    second_.resize(static_cast<std::size_t>(m));
     weight_.resize(static_cast<std::size_t>(m));
     for (int o = 0; o < m; ++o) {
         const std::int64_t start = std::int64_t(o) * n, end = start + n;
@@ -20,7 +21,9 @@ ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
         unsigned w = 256;
         if (edge < end) w = static_cast<unsigned>(((edge - start) * 256 + n / 2) / n);
         first_[static_cast<std::size_t>(o)] = i;
+        second_[static_cast<std::size_t>(o)] = std::min(i + 1, n - 1);
         weight_[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(w);
+        for (int k = 0; k < 4; ++k) byte_weight_.push_back(static_cast<std::uint16_t>(w));
     }
 }
 
@@ -37,14 +40,40 @@ int ScaleAxis::picture(int o) const {
     return static_cast<int>((std::int64_t(2 * o + 1) * n_) / (std::int64_t(2) * m_));
 }
 
+// Each output pixel is the pixel it starts in blended with the next by its
+// weight (256 inside a block, which gives the pixel itself): both gathered
+// first, then blended channel by channel as bytes, which the compiler does
+// many at a time. A test per pixel instead would mispredict often, since
+// edges and insides alternate irregularly at a fractional factor.
 void sharp_scale_row(const ScaleAxis& ax, const std::uint32_t* src, std::uint32_t* out, int count) {
     count = std::min(count, ax.output_size());
-    for (int o = 0; o < count; ++o) {
-        const int i = ax.first(o);
-        const unsigned w = ax.weight(o);
-        out[o] = w == 256 ? src[i] : blend_pixel(src[i], src[i + 1], w);
-    }
+    thread_local std::vector<std::uint32_t> next;
+    next.resize(static_cast<std::size_t>(count));
+    const std::int32_t* first = ax.first_data();
+    const std::int32_t* second = ax.second_data();
+    for (int o = 0; o < count; ++o) out[o] = src[first[o]];
+    for (int o = 0; o < count; ++o) next[static_cast<std::size_t>(o)] = src[second[o]];
+    auto* __restrict a = reinterpret_cast<std::uint8_t*>(out);
+    const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(next.data());
+    const std::uint16_t* __restrict w = ax.byte_weights();
+    for (int i = 0; i < count * 4; ++i)
+        a[i] = static_cast<std::uint8_t>(std::uint16_t(a[i] * w[i] + b[i] * std::uint16_t(256 - w[i]) + 128) >> 8);
 }
+
+namespace {
+
+// Two rows blended with one weight, channel by channel as bytes, so that the
+// compiler can do many at once; it gives what blend_pixel gives.
+void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, std::uint32_t* out32, int count) {
+    const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(a32);
+    const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(b32);
+    auto* __restrict out = reinterpret_cast<std::uint8_t*>(out32);
+    const auto wa = static_cast<std::uint16_t>(w), wb = static_cast<std::uint16_t>(256 - w);
+    for (int i = 0; i < count * 4; ++i)
+        out[i] = static_cast<std::uint8_t>((std::uint16_t(a[i] * wa + b[i] * wb + 128)) >> 8);
+}
+
+}  // namespace
 
 void sharp_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
                       std::uint32_t* dst, int pitch, int count) {
@@ -76,7 +105,7 @@ void sharp_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow
         }
         const std::uint32_t* b = scaled(i + 1);
         a = scaled(i);  // still held: the two slots are i and i + 1
-        for (int x = 0; x < count; ++x) out[x] = blend_pixel(a[x], b[x], w);
+        blend_row(a, b, w, out, count);
     }
 }
 

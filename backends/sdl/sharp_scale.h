@@ -25,6 +25,8 @@ public:
     // 256) the pixel covers; 256 means wholly inside, and anything less blends
     // with the next picture pixel.
     int first(int o) const { return first_[static_cast<std::size_t>(o)]; }
+    // The picture pixel after first(o) (first(o) itself at the far edge).
+    int second(int o) const { return second_[static_cast<std::size_t>(o)]; }
     unsigned weight(int o) const { return weight_[static_cast<std::size_t>(o)]; }
     // The output pixels [first, second) that picture pixels [i0, i1) touch:
     // their blocks, plus the pixel each edge shares with a neighbour.
@@ -33,12 +35,18 @@ public:
     // so always one of the (at most two) that drew it.
     int picture(int o) const;
 
+    const std::int32_t* first_data() const { return first_.data(); }
+    const std::int32_t* second_data() const { return second_.data(); }
+    const std::uint16_t* weight_data() const { return weight_.data(); }
+    // weight(o) for each of the four bytes of every output pixel.
+    const std::uint16_t* byte_weights() const { return byte_weight_.data(); }
+
     bool operator==(const ScaleAxis& a) const { return n_ == a.n_ && m_ == a.m_; }
 
 private:
     int n_ = 0, m_ = 0;
-    std::vector<std::int32_t> first_;
-    std::vector<std::uint16_t> weight_;
+    std::vector<std::int32_t> first_, second_;
+    std::vector<std::uint16_t> weight_, byte_weight_;
 };
 
 // p weighted wp/256 and q the rest, each channel of 0x00RRGGBB rounded.
