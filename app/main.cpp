@@ -10,6 +10,7 @@
 
 #include "app/kept_store.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "backends/journal/journal.h"
 #include "backends/sdl/sdl_host.h"
@@ -95,10 +96,11 @@ bool open_journals(const qv::Options& options, Journals& out) {
 
 }  // namespace
 
-// Without options the game starts as it always has and keeps nothing; only
-// --keep-best reads the environment (XDG_STATE_HOME, HOME).
+// Without options or a settings file the game starts as it always has and
+// keeps nothing; the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME) names
+// the settings file and, with --keep-best, the kept scores' folder.
 int main(int argc, char** argv) {
-    const qv::ParseResult parsed = qv::parse_options(argc, argv);
+    qv::ParseResult parsed = qv::parse_options(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "quorvindelle: %s\n", parsed.error.c_str());
         return 2;
@@ -111,6 +113,10 @@ int main(int argc, char** argv) {
         std::printf("quorvindelle %s\n", QV_VERSION);
         return 0;
     }
+    // The player's settings fill in what the command line left out.
+    qv::SettingsFile settings(qv::settings_path(),
+                              [](const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", line.c_str()); });
+    settings.apply_to(parsed.options);
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     return qv::run_main("quorvindelle", [&] {
@@ -124,6 +130,7 @@ int main(int argc, char** argv) {
             window.zoom_auto = parsed.options.zoom_auto;
             window.fullscreen = parsed.options.fullscreen;
             window.integer_scale = parsed.options.integer_scale;
+            window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
             qv::SdlHost host(window);
             const int status = run(host, *midi, parsed.options, journals);
             midi.reset();

@@ -699,8 +699,13 @@ bool SdlHost::Impl::window_key(const SDL_Keysym& k, bool repeat) {
     const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
     int action = 0;
     if (k.sym == SDLK_F11 || (alt && !ctrl && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER))) action = 1;
-    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS)) action = 2;
-    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS)) action = 3;
+    // The keypad's keys by their place too: with Ctrl+Alt, X11's usual
+    // keymap turns them into its own video-mode keys.
+    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS ||
+                             k.scancode == SDL_SCANCODE_KP_PLUS))
+        action = 2;
+    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS))
+        action = 3;
     else if (k.sym == SDLK_F12) action = 4;
     if (action == 0) return false;
     if (repeat) return true;

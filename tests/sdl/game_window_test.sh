@@ -5,9 +5,13 @@
 #     1280x1404 window (its largest size too) showing the headless menu scaled
 #     by 2; --zoom auto the largest that fits (sharp: 2.06, integer: 2);
 #     --zoom 1.5 a 960x1053 window with the menu sharply scaled;
-#   - settings: Ctrl+Alt+Plus steps 1.5, 2, then stops at the largest factor
-#     that fits; the zoom it leaves is in the settings file and the next start
-#     opens at it; the command line wins for one run and leaves the file alone;
+#   - settings: without a file none is written; Ctrl+Alt+Plus steps 1.5, 2,
+#     then stops at the largest factor that fits; the zoom it leaves is in the
+#     settings file (a new one, every key listed) and the next start opens at
+#     it; the keypad's Minus steps down and is kept too; the command line wins
+#     for one run and leaves the file alone; a bad line is one message naming
+#     the file and line, the zoom takes its default and the file is never
+#     rewritten; keep-best = yes keeps the name across two runs;
 #   - on a 1920x1080 screen under openbox: --fullscreen given at start is
 #     fullscreen; the menu fills the 1080 rows, centred and sharp (block
 #     interiors equal the headless picture); a click at a known screen point
@@ -39,7 +43,7 @@ skip() {
     echo "SKIP: $*"
     exit 77
 }
-for tool in xdotool xwininfo xprop import compare convert openbox; do
+for tool in xdotool xwininfo xprop import compare convert openbox setxkbmap; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
 done
 export SDL_AUDIODRIVER=dummy
@@ -127,6 +131,80 @@ zoom_tests() {
     close_game "--zoom 1.5"
 }
 
+# The settings file, on the same screen.
+settings_tests() {
+    [ -e "$settings" ] && fail "a settings file was written though nothing was changed: $(cat "$settings")"
+    # X11's usual keymap gives Ctrl+Alt+keypad Plus and Minus to the X server
+    # (its own video-mode switching), which never passes them on; as on a
+    # desktop that hands them to programs, they are plain keypad keys here.
+    setxkbmap -option srvrkeys:none || fail "setxkbmap cannot hand the keypad keys to programs"
+    echo "ok: no settings file unless the player changes something"
+    start_game --zoom 1.5
+    expect_size 960x1053 "--zoom 1.5"
+    xdotool key ctrl+alt+KP_Add
+    expect_size 1280x1404 "Ctrl+Alt+keypad Plus from 1.5"
+    xdotool key ctrl+alt+plus
+    expect_size 1318x1446 "Ctrl+Alt+Plus from 2: the largest that fits (2.06)"
+    xdotool key ctrl+alt+plus
+    sleep 0.3
+    expect_size 1318x1446 "Ctrl+Alt+Plus at the largest that fits stays"
+    expect_maximum 1318 1446 "at 2.06"
+    close_game "the zoom steps"
+    grep -qx 'zoom = 2.06' "$settings" || fail "the settings file does not say zoom = 2.06: $(cat "$settings")"
+    for key in zoom scale fullscreen mute midi soundfont keep-best; do
+        grep -q "^# $key = " "$settings" || fail "the new settings file does not list $key"
+    done
+    echo "ok: the new settings file lists every key and says zoom = 2.06"
+
+    start_game
+    expect_size 1318x1446 "the next start, no options"
+    xdotool key ctrl+alt+KP_Subtract
+    expect_size 1280x1404 "Ctrl+Alt+keypad Minus"
+    close_game "the next start"
+    grep -qx 'zoom = 2' "$settings" || fail "the keypad's step was not kept: $(cat "$settings")"
+    cp "$settings" "$work/settings.before"
+    start_game --zoom 1
+    expect_size 640x702 "--zoom 1 wins over the file's zoom 2"
+    close_game "--zoom 1"
+    cmp -s "$settings" "$work/settings.before" || fail "a run with --zoom changed the file"
+    echo "ok: the command line wins for one run and leaves the file as it was"
+
+    # A person's file with a bad line: said once with file and line; the
+    # zoom takes its default, and a zoom key changes nothing in the file.
+    printf '# mine\nscale = integer\nzoom = 9\nmy-key = kept\n' >"$settings"
+    cp "$settings" "$work/settings.before"
+    start_game
+    expect_size 640x702 "a bad zoom line: the default"
+    wait_for 'grep -q . "$work/app.err"' 3
+    [ "$(cat "$work/app.err")" = "quorvindelle: $settings:3: zoom: '9' is no zoom (1 to 6, or auto); it takes its default" ] ||
+        fail "the bad line was said as: $(cat "$work/app.err")"
+    xdotool key ctrl+alt+plus
+    expect_size 1280x1404 "Ctrl+Alt+Plus with scale = integer from the file"
+    close_game "a bad settings file"
+    cmp -s "$settings" "$work/settings.before" || fail "a file with a bad line was rewritten: $(cat "$settings")"
+    echo "ok: a bad line is said with file and line, and the file stays as it was"
+
+    # keep-best = yes: a name entered in one run is there in the next.
+    printf 'keep-best = yes\n' >"$settings"
+    start_game
+    wait_for 'import -window root -crop 640x702+0+0 +repage "$work/now.png" 2>/dev/null; same_picture "$work/now.png" "$work/menu_want.png"' 15 ||
+        fail "the game did not reach the menu"
+    xdotool key --delay 100 Down Down Down Return
+    sleep 0.5
+    xdotool type --delay 60 'Kept'
+    xdotool key Return
+    wait_for 'grep -q "^name \"Kept" "$XDG_STATE_HOME/quorvindelle/best20" 2>/dev/null' 5 ||
+        fail "keep-best = yes kept no name in $XDG_STATE_HOME/quorvindelle"
+    close_game "keep-best = yes, first run"
+    start_game --record "$work/next.journal"
+    expect_size 640x702 "keep-best = yes, second run"
+    close_game "keep-best = yes, second run"
+    grep -q '^best name "Kept' "$work/next.journal" ||
+        fail "the second run did not start with the kept name: $(grep '^best' "$work/next.journal")"
+    echo "ok: keep-best = yes keeps the name across two runs started without options"
+    rm -rf "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+}
+
 # A 1920x1080 screen under openbox.
 fullscreen_tests() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -165,6 +243,7 @@ headless_pictures
 start_x_session 1400x1450
 echo "Xvfb on $DISPLAY (1400x1450)"
 zoom_tests
+settings_tests
 cleanup_x_session
 start_x_session 1920x1080
 echo "Xvfb on $DISPLAY (1920x1080)"
