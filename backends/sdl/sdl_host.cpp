@@ -223,8 +223,9 @@ struct SdlHost::Impl {
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
-    // The X11 display connection, when the window is on one.
+    // The X11 display connection and the window on it, when the window is on one.
     void* x_display = nullptr;
+    unsigned long x_window = 0;
     int x_fd = -1;
     std::int64_t last_key_us = INT64_MIN / 2;
 
@@ -252,6 +253,7 @@ struct SdlHost::Impl {
     void toggle_fullscreen();
     void relayout();
     void set_text_rect();
+    void fullscreen_size(int& w, int& h) const;
     void show_rows(int row0, int row1);
     bool window_key(const SDL_Keysym& k, bool repeat);
     void screenshot();
@@ -308,6 +310,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
         throw err;
     }
     drop_maximize(window);
+    find_x11_connection();
     SDL_ShowWindow(window);
     if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
         SDL_FillRect(s, nullptr, 0);
@@ -327,7 +330,6 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     if (settings.fullscreen) toggle_fullscreen();
     update_refresh();
     input_method = input_method_configured();
-    find_x11_connection();
     changed = settings.changed;
 }
 
@@ -560,6 +562,7 @@ void SdlHost::Impl::find_x11_connection() {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         x_display = info.info.x11.display;
+        x_window = info.info.x11.window;
         x_fd = ConnectionNumber(info.info.x11.display);
     }
 #endif
@@ -641,7 +644,7 @@ void SdlHost::Impl::relayout() {
     const WindowView before = view;
     if (fullscreen) {
         int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window, &w, &h);
+        fullscreen_size(w, h);
         view.set_centred(w, h, scaling);
     } else {
         view.set_windowed(zoom * density(), scaling);
@@ -649,6 +652,21 @@ void SdlHost::Impl::relayout() {
     if (view == before) return;
     clear_window = true;
     if (text_on) set_text_rect();
+}
+
+// The size fullscreen gives the window, in pixels. Without a window manager
+// on X11 nobody grants the request: SDL then takes the window for as large
+// as the screen while it keeps its size, and the picture laid out for the
+// screen would show only its top-left corner. The window's real size counts.
+void SdlHost::Impl::fullscreen_size(int& w, int& h) const {
+    SDL_GetWindowSizeInPixels(window, &w, &h);
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    XWindowAttributes a{};
+    if (x_display != nullptr && XGetWindowAttributes(static_cast<Display*>(x_display), x_window, &a) != 0) {
+        w = std::min(w, a.width);
+        h = std::min(h, a.height);
+    }
+#endif
 }
 
 // The input method's candidate list goes under the caret, in window units.

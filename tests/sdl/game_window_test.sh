@@ -11,7 +11,8 @@
 #     it; the keypad's Minus steps down and is kept too; the command line wins
 #     for one run and leaves the file alone; a bad line is one message naming
 #     the file and line, the zoom takes its default and the file is never
-#     rewritten; keep-best = yes keeps the name across two runs;
+#     rewritten; keep-best = yes keeps the name across two runs; F11 with no
+#     window manager still shows the whole picture (and is kept);
 #   - on a 1920x1080 screen under openbox: --fullscreen given at start is
 #     fullscreen; the menu fills the 1080 rows, centred and sharp (block
 #     interiors equal the headless picture); a click at a known screen point
@@ -202,6 +203,19 @@ settings_tests() {
     grep -q '^best name "Kept' "$work/next.journal" ||
         fail "the second run did not start with the kept name: $(grep '^best' "$work/next.journal")"
     echo "ok: keep-best = yes keeps the name across two runs started without options"
+
+    # F11 with no window manager to grant it: the window keeps its size, and
+    # it still shows the whole picture, not an enlarged corner of it.
+    start_game
+    wait_for 'import -window root -crop 640x702+0+0 +repage "$work/now.png" 2>/dev/null; same_picture "$work/now.png" "$work/menu_want.png"' 15 ||
+        fail "the game did not reach the menu"
+    xdotool key F11
+    wait_for 'grep -qx "fullscreen = yes" "$settings"' 3 || fail "F11 was not kept: $(cat "$settings")"
+    sleep 0.5
+    wait_for 'import -window root -crop 640x702+0+0 +repage "$work/now.png" 2>/dev/null; same_picture "$work/now.png" "$work/menu_want.png"' 3 ||
+        fail "F11 without a window manager does not show the whole picture (screen: $work/now.png)"
+    echo "ok: F11 without a window manager still shows the whole picture, and fullscreen = yes is kept"
+    close_game "F11 without a window manager"
     rm -rf "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
 }
 
