@@ -277,6 +277,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // and a click that activates the window still counts as a click.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         WindowError err(SDL_GetError());
@@ -344,12 +345,18 @@ double SdlHost::Impl::fit_factor() const {
     return factor_to_fit(usable.w - left - right, usable.h - top - bottom, kWindowW, kWindowH, scaling);
 }
 
-// Surface pixels per window unit: 1, or 2 and more on a high-density output.
+// Surface pixels per window unit: 1, or 2 and more where the window's
+// surface has a high-density output's pixels. (SDL 2.26 gives the surface in
+// window units on Wayland and stretches it to the output's pixels itself,
+// nearest neighbour, so that a sharp picture stays sharp.) Whole numbers
+// only, so that the moment between a resize and its new surface cannot
+// count as a density.
 double SdlHost::Impl::density() const {
-    int w = 0, h = 0, pw = 0, ph = 0;
+    int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    SDL_GetWindowSizeInPixels(window, &pw, &ph);
-    return w > 0 && pw > 0 ? double(pw) / w : 1.0;
+    const SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (s == nullptr || w <= 0) return 1.0;
+    return std::max(1.0, std::floor(double(s->w) / w + 0.01));
 }
 
 void SdlHost::Impl::update_refresh() {
@@ -645,7 +652,8 @@ void SdlHost::Impl::relayout() {
     if (fullscreen) {
         int w = 0, h = 0;
         fullscreen_size(w, h);
-        view.set_centred(w, h, scaling);
+        const double d = density();
+        view.set_centred(static_cast<int>(w * d), static_cast<int>(h * d), scaling);
     } else {
         view.set_windowed(zoom * density(), scaling);
     }
@@ -654,12 +662,12 @@ void SdlHost::Impl::relayout() {
     if (text_on) set_text_rect();
 }
 
-// The size fullscreen gives the window, in pixels. Without a window manager
+// The size fullscreen gives the window, in window units. Without a window manager
 // on X11 nobody grants the request: SDL then takes the window for as large
 // as the screen while it keeps its size, and the picture laid out for the
 // screen would show only its top-left corner. The window's real size counts.
 void SdlHost::Impl::fullscreen_size(int& w, int& h) const {
-    SDL_GetWindowSizeInPixels(window, &w, &h);
+    SDL_GetWindowSize(window, &w, &h);
 #if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
     XWindowAttributes a{};
     if (x_display != nullptr && XGetWindowAttributes(static_cast<Display*>(x_display), x_window, &a) != 0) {
