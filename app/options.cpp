@@ -182,6 +182,8 @@ std::string usage_text() {
         s += left + std::string(option.help) + "\n";
     }
     s += "\nIn the window: Alt+Enter or F11 fullscreen, Ctrl+Alt+Plus/Minus zoom, F12 screenshot.\n";
+    s += "Settings (zoom, scale, fullscreen, sound, keep-best): $XDG_CONFIG_HOME/quorvindelle/settings;\n"
+         "the window's own changes are kept there, and the command line wins for one run.\n";
     return s;
 }
 

@@ -4,6 +4,10 @@
 # started (call it from the script's EXIT trap).
 
 xvfb_pid="" dbus_pid=""
+# The game reads the player's settings file: a test's game has none of its
+# own (an empty folder) unless the test writes one, whatever the person
+# running the tests keeps in theirs.
+export XDG_CONFIG_HOME="${work:?}/config"
 
 # Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
 wait_for() {
