@@ -19,10 +19,12 @@ export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy XDG_CONFIG_H
 wid() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 
-# Screen point of picture pixel ($1, $2): $3 the layout, "window" or "full".
+# Screen point of picture pixel ($1, $2): $3 the layout, "window" (zoom 1,
+# wherever the window manager put the window) or "full".
 point() {
     if [ "$3" = window ]; then
-        echo "$1 $2"
+        xwininfo -id "$(wid)" | awk -v x="$1" -v y="$2" '/Absolute upper-left X/ { ox = $4 } /Absolute upper-left Y/ { oy = $4 }
+            END { printf "%d %d", ox + x, oy + y }'
     else
         awk -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", 935 + int((x + 0.5) * 1969 / 640), int((y + 0.5) * 2160 / 702) }'
     fi
