@@ -13,6 +13,7 @@
 
 #include "app/kept_store.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "console/console.h"
 #include "backends/journal/journal.h"
 #include "backends/sdl/sdl_host.h"
@@ -129,10 +130,11 @@ std::string display_tried(const std::string& why) {
 
 }  // namespace
 
-// Without options the game starts as it always has and keeps nothing; only
-// --keep-best reads the environment (XDG_STATE_HOME, HOME).
+// Without options or a settings file the game starts as it always has and
+// keeps nothing; the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME) names
+// the settings file and, with --keep-best, the kept scores' folder.
 int main(int argc, char** argv) {
-    const qv::ParseResult parsed = qv::parse_options(argc, argv);
+    qv::ParseResult parsed = qv::parse_options(argc, argv);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "quorvindelle: %s\n", parsed.error.c_str());
         return 2;
@@ -145,6 +147,10 @@ int main(int argc, char** argv) {
         std::printf("quorvindelle %s\n", QV_VERSION);
         return 0;
     }
+    // The player's settings fill in what the command line left out.
+    qv::SettingsFile settings(qv::settings_path(),
+                              [](const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", line.c_str()); });
+    settings.apply_to(parsed.options);
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {
@@ -153,7 +159,13 @@ int main(int argc, char** argv) {
             // while the window comes up. It goes before the window does.
             std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
                 qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-            qv::SdlHost host;
+            qv::WindowSettings window;
+            window.zoom = parsed.options.zoom;
+            window.zoom_auto = parsed.options.zoom_auto;
+            window.fullscreen = parsed.options.fullscreen;
+            window.integer_scale = parsed.options.integer_scale;
+            window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
+            qv::SdlHost host(window);
             const int status = run(host, *midi, parsed.options, journals);
             midi.reset();
             return status;

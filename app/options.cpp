@@ -20,13 +20,33 @@ bool parse_int(std::string_view s, int lo, int hi, int& out) {
     return true;
 }
 
+// A plain decimal number: digits, and at most one point with digits after it.
+bool parse_factor(std::string_view s, double lo, double hi, double& out) {
+    const auto point = s.find('.');
+    const auto digits = [](std::string_view d) {
+        return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(s.substr(0, point)) || (point != std::string_view::npos && !digits(s.substr(point + 1)))) return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
 std::string set_zoom(Options& o, std::string_view v) {
     if (v == "auto") {
         o.zoom_auto = true;
         return {};
     }
-    if (!parse_int(v, 1, kMaxZoom, o.zoom)) return "'" + std::string(v) + "' is no zoom (1 to 6, or auto)";
+    if (!parse_factor(v, 1, kMaxZoom, o.zoom)) return "'" + std::string(v) + "' is no zoom (1 to 6, or auto)";
     o.zoom_auto = false;
+    return {};
+}
+
+std::string set_scale(Options& o, std::string_view v) {
+    if (v != "sharp" && v != "integer") return "'" + std::string(v) + "' is no scaling (sharp or integer)";
+    o.integer_scale = v == "integer";
     return {};
 }
 
@@ -85,7 +105,10 @@ struct OptionRow {
 
 // One row per option, in the order --help lists them.
 constexpr std::array kOptions{
-    OptionRow{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6); auto: the largest that fits", set_zoom},
+    OptionRow{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6, e.g. 1.5); auto: the largest that fits",
+              set_zoom},
+    OptionRow{"--scale", "sharp|integer", "sharp (default): any zoom, block edges blended; integer: whole zooms only",
+              set_scale},
     OptionRow{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
                [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
     OptionRow{"--mute", "", "no sound: play as if there were no MIDI device",
@@ -149,9 +172,15 @@ ParseResult parse_options(const std::vector<std::string_view>& args) {
             r.error = std::string(name) + ": " + why;
             return r;
         }
+        r.options.given.emplace_back(name);
     }
     r.error = conflicts(r.options);
     return r;
+}
+
+std::string apply_option(Options& o, std::string_view name, std::string_view value) {
+    const OptionRow* option = find_option(name);
+    return option != nullptr ? option->apply(o, value) : "no such option";
 }
 
 ParseResult parse_options(int argc, char** argv) {
@@ -167,6 +196,8 @@ std::string usage_text() {
         s += left + std::string(option.help) + "\n";
     }
     s += "\nIn the window: Alt+Enter or F11 fullscreen, Ctrl+Alt+Plus/Minus zoom, F12 screenshot.\n";
+    s += "Settings (zoom, scale, fullscreen, sound, keep-best): $XDG_CONFIG_HOME/quorvindelle/settings;\n"
+         "the window's own changes are kept there, and the command line wins for one run.\n";
     return s;
 }
 

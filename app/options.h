@@ -11,11 +11,14 @@
 namespace qv {
 
 struct Options {
-    // The window: every picture pixel becomes zoom x zoom window pixels; with
-    // zoom_auto, the largest zoom whose window fits the screen.
-    int zoom = 1;
+    // The window: every picture pixel becomes zoom x zoom window pixels (any
+    // factor from 1 to 6; whole ones only with integer scaling); with
+    // zoom_auto, the largest factor whose window fits the screen. Sharp
+    // scaling blends the pixels along block edges, integer scaling does not.
+    double zoom = 1;
     bool zoom_auto = false;
     bool fullscreen = false;
+    bool integer_scale = false;
 
     // The MIDI output: "" chooses as usual, "none" plays silently, "builtin"
     // takes the built-in synth, anything else is a sequencer port
@@ -33,6 +36,10 @@ struct Options {
 
     bool help = false;
     bool version = false;
+
+    // The options the command line gave, by name ("--zoom"), so that the
+    // settings file fills in only the others.
+    std::vector<std::string> given;
 };
 
 struct ParseResult {
@@ -44,6 +51,11 @@ struct ParseResult {
 // are the same; a later option overrides an earlier one.
 ParseResult parse_options(const std::vector<std::string_view>& args);
 ParseResult parse_options(int argc, char** argv);
+
+// Stores one option's value as the command line would ("--zoom", "2"; a flag
+// takes ""); returns what is wrong with the value, or "". The settings file
+// reads its values through this.
+std::string apply_option(Options& o, std::string_view name, std::string_view value);
 
 // The text --help prints.
 std::string usage_text();

@@ -42,6 +42,7 @@ xdotool
 x11-utils                # xwininfo, xprop
 x11-apps                 # xwd
 x11-xserver-utils        # xmodmap: the typed text's keys bound for the whole test
+x11-xkb-utils            # setxkbmap: Ctrl+Alt+keypad keys to programs, not the X server
 imagemagick              # compare, convert
 dbus-daemon              # a session bus for the window tests
 weston                   # a Wayland compositor for the Wayland window test

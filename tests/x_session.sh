@@ -34,6 +34,10 @@ begin_test() {
     shift
     rm -rf "${work:?}"
     mkdir -p "$work"
+    # The game reads the player's settings file: a test's game has none of its
+    # own (an empty folder) unless the test writes one, whatever the person
+    # running the tests keeps in theirs.
+    export XDG_CONFIG_HOME="$work/config"
     trap end_test EXIT
     local tool
     for tool in "$@"; do

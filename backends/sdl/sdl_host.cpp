@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "console/cp932.h"
@@ -167,6 +168,15 @@ void drop_maximize([[maybe_unused]] SDL_Window* window) {
 
 }  // namespace
 
+std::string zoom_text(double zoom) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", zoom);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 int key_char_code(int sym, unsigned mod) {
     if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return -1;
     const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -214,16 +224,20 @@ struct SdlHost::Impl {
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
-    // The X11 display connection, when the window is on one.
+    // The X11 display connection and the window on it, when the window is on one.
     void* x_display = nullptr;
+    unsigned long x_window = 0;
     int x_fd = -1;
     std::int64_t last_key_us = INT64_MIN / 2;
 
     // The picture in the window: windowed at zoom (1 unless asked for), or
-    // fullscreen, the largest zoom that fits, centred on black.
+    // fullscreen, centred on black: filling the screen's height with sharp
+    // scaling, the largest whole zoom that fits with integer scaling.
     WindowView view{kWindowW, kWindowH};
-    int zoom = 1;
+    double zoom = 1;
+    Scaling scaling = Scaling::Sharp;
     bool fullscreen = false;
+    std::function<void(std::string_view, const std::string&)> changed;
     bool clear_window = false;  // the next present paints the margins black first
     const std::uint32_t* screen = nullptr;  // the console's picture, once presented
     std::vector<std::uint32_t> scratch;     // for a window of another pixel format
@@ -234,9 +248,13 @@ struct SdlHost::Impl {
     bool swallow_text = false;
 
     void open_window(const WindowSettings& settings);
-    void set_zoom(int z);
+    void set_zoom(double z);
+    double fit_factor() const;
+    double density() const;
     void toggle_fullscreen();
     void relayout();
+    void set_text_rect();
+    void fullscreen_size(int& w, int& h) const;
     void show_rows(int row0, int row1);
     bool window_key(const SDL_Keysym& k, bool repeat);
     void screenshot();
@@ -260,6 +278,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // and a click that activates the window still counts as a click.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!display_named()) throw WindowError("no display (DISPLAY and WAYLAND_DISPLAY are not set)");
     if (const std::string why = wayland_start_problem(); !why.empty()) throw WindowError(why);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -282,13 +301,19 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // and SDL's own choice keeps the size limit.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    // High density: where the desktop scales windows (Wayland, X11 with a
+    // scale factor), the window asks for the output's real pixels, so that a
+    // picture pixel lands on whole device pixels instead of being blurred by
+    // the compositor; its size in the desktop's units stays what the zoom says.
+    window = SDL_CreateWindow("Quorvindelle/S", 0, 0, kWindowW, kWindowH,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         WindowError err(SDL_GetError());
         SDL_Quit();
         throw err;
     }
     drop_maximize(window);
+    find_x11_connection();
     SDL_ShowWindow(window);
     if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
         SDL_FillRect(s, nullptr, 0);
@@ -300,20 +325,40 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // SDL starts with text input on; it stays off until a line entry waits,
     // so that menus and key waits see plain keys, not an input method.
     SDL_StopTextInput();
-    if (settings.zoom_auto) {
-        SDL_Rect usable{};
-        int top = 0;
-        SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr);
-        const int d = SDL_GetWindowDisplayIndex(window);
-        if (d >= 0 && SDL_GetDisplayUsableBounds(d, &usable) == 0)
-            set_zoom(zoom_to_fit(usable.w, usable.h - top, kWindowW, kWindowH));
-    } else if (settings.zoom != 1) {
+    scaling = settings.integer_scale ? Scaling::Integer : Scaling::Sharp;
+    if (settings.zoom_auto)
+        set_zoom(fit_factor());
+    else if (settings.zoom != 1)
         set_zoom(settings.zoom);
-    }
     if (settings.fullscreen) toggle_fullscreen();
     update_refresh();
     input_method = input_method_configured();
-    find_x11_connection();
+    changed = settings.changed;
+}
+
+// The largest factor whose window, frame included, fits the screen's usable
+// area (without panels); without one known, any factor fits.
+double SdlHost::Impl::fit_factor() const {
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    const int d = SDL_GetWindowDisplayIndex(window);
+    if (d < 0 || SDL_GetDisplayUsableBounds(d, &usable) != 0) return kMaxZoom;
+    return factor_to_fit(usable.w - left - right, usable.h - top - bottom, kWindowW, kWindowH, scaling);
+}
+
+// Surface pixels per window unit: 1, or 2 and more where the window's
+// surface has a high-density output's pixels. (SDL 2.26 gives the surface in
+// window units on Wayland and stretches it to the output's pixels itself,
+// nearest neighbour, so that a sharp picture stays sharp.) Whole numbers
+// only, so that the moment between a resize and its new surface cannot
+// count as a density.
+double SdlHost::Impl::density() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (s == nullptr || w <= 0) return 1.0;
+    return std::max(1.0, std::floor(double(s->w) / w + 0.01));
 }
 
 void SdlHost::Impl::update_refresh() {
@@ -397,7 +442,10 @@ void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent
 void SdlHost::Impl::mouse_event(HostEvent::Kind kind, int button, int x, int y, std::vector<HostEvent>& out) {
     int w = 0, h = 0, px = -1, py = -1;
     SDL_GetWindowSize(window, &w, &h);
-    if (x < 0 || y < 0 || x >= w || y >= h || !view.to_picture(x, y, px, py)) px = py = -1;
+    // SDL reports the pointer in window units; the picture lies in pixels.
+    const double d = density();
+    const int sx = static_cast<int>(std::floor(x * d)), sy = static_cast<int>(std::floor(y * d));
+    if (x < 0 || y < 0 || x >= w || y >= h || !view.to_picture(sx, sy, px, py)) px = py = -1;
     x = px;
     y = py;
     HostEvent e{kind};
@@ -523,6 +571,7 @@ void SdlHost::Impl::find_x11_connection() {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         x_display = info.info.x11.display;
+        x_window = info.info.x11.window;
         x_fd = ConnectionNumber(info.info.x11.display);
     }
 #endif
@@ -575,9 +624,9 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
         row0 = 0;
         row1 = kWindowH;
     }
-    const int z = view.zoom();
-    const int y0 = std::max(0, view.offset_y() + std::max(row0, 0) * z);
-    const int y1 = std::min(s->h, view.offset_y() + std::min(row1, kWindowH) * z);
+    auto [y0, y1] = view.window_rows(row0, row1);
+    y0 = std::max(0, y0);
+    y1 = std::min(s->h, y1);
     if (y0 < y1) {
         if (s->format->format == SDL_PIXELFORMAT_RGB888) {
             view.draw_rows(screen, row0, row1, static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h);
@@ -592,39 +641,64 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
     if (clear_window) {
         SDL_UpdateWindowSurface(window);
     } else if (y0 < y1) {
-        SDL_Rect rect{view.offset_x(), y0, std::min(kWindowW * z, s->w - view.offset_x()), y1 - y0};
+        SDL_Rect rect{view.offset_x(), y0, std::min(view.scaled_w(), s->w - view.offset_x()), y1 - y0};
         SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     }
     clear_window = false;
 }
 
+// The layout is made in the surface's pixels, which on a high-density
+// output are more than the window's units.
 void SdlHost::Impl::relayout() {
-    const int z = view.zoom(), x = view.offset_x(), y = view.offset_y();
+    const WindowView before = view;
     if (fullscreen) {
         int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        view.set_centred(w, h);
+        fullscreen_size(w, h);
+        const double d = density();
+        view.set_centred(static_cast<int>(w * d), static_cast<int>(h * d), scaling);
     } else {
-        view.set_windowed(zoom);
+        view.set_windowed(zoom * density(), scaling);
     }
-    if (view.zoom() == z && view.offset_x() == x && view.offset_y() == y) return;
+    if (view == before) return;
     clear_window = true;
-    if (text_on) {
-        const PixelRect r = view.to_window(caret);
-        SDL_Rect rect{r.x, r.y, r.w, r.h};
-        SDL_SetTextInputRect(&rect);
+    if (text_on) set_text_rect();
+}
+
+// The size fullscreen gives the window, in window units. Without a window manager
+// on X11 nobody grants the request: SDL then takes the window for as large
+// as the screen while it keeps its size, and the picture laid out for the
+// screen would show only its top-left corner. The window's real size counts.
+void SdlHost::Impl::fullscreen_size(int& w, int& h) const {
+    SDL_GetWindowSize(window, &w, &h);
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    XWindowAttributes a{};
+    if (x_display != nullptr && XGetWindowAttributes(static_cast<Display*>(x_display), x_window, &a) != 0) {
+        w = std::min(w, a.width);
+        h = std::min(h, a.height);
     }
+#endif
+}
+
+// The input method's candidate list goes under the caret, in window units.
+void SdlHost::Impl::set_text_rect() {
+    const PixelRect r = view.to_window(caret);
+    const double d = density();
+    SDL_Rect rect{static_cast<int>(r.x / d), static_cast<int>(r.y / d), static_cast<int>(std::ceil(r.w / d)),
+                  static_cast<int>(std::ceil(r.h / d))};
+    SDL_SetTextInputRect(&rect);
 }
 
 // The window's size follows the zoom; its largest size is the zoomed full
-// size, so it still shrinks but never grows past it.
-void SdlHost::Impl::set_zoom(int z) {
-    z = std::clamp(z, 1, kMaxZoom);
-    if (z == zoom) return;
+// size, so it still shrinks but never grows past it. Integer scaling takes
+// the zoom's whole part.
+void SdlHost::Impl::set_zoom(double z) {
+    z = std::clamp(z, 1.0, double(kMaxZoom));
+    if (scaling == Scaling::Integer) z = std::floor(z + 1e-6);
+    if (std::abs(z - zoom) < 1e-6) return;
     zoom = z;
     if (!fullscreen) {
-        SDL_SetWindowMaximumSize(window, kWindowW * std::max(z, 1), kWindowH * z);
-        SDL_SetWindowSize(window, kWindowW * z, kWindowH * z);
+        SDL_SetWindowMaximumSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
+        SDL_SetWindowSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
     }
     relayout();
     show_rows(0, kWindowH);
@@ -638,8 +712,8 @@ void SdlHost::Impl::toggle_fullscreen() {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowMaximumSize(window, kWindowW * zoom, kWindowH * zoom);
-        SDL_SetWindowSize(window, kWindowW * zoom, kWindowH * zoom);
+        SDL_SetWindowMaximumSize(window, scaled_size(kWindowW, zoom), scaled_size(kWindowH, zoom));
+        SDL_SetWindowSize(window, scaled_size(kWindowW, zoom), scaled_size(kWindowH, zoom));
     }
     relayout();
     clear_window = true;
@@ -653,15 +727,23 @@ bool SdlHost::Impl::window_key(const SDL_Keysym& k, bool repeat) {
     const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
     int action = 0;
     if (k.sym == SDLK_F11 || (alt && !ctrl && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER))) action = 1;
-    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS)) action = 2;
-    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS)) action = 3;
+    // The keypad's keys by their place too: with Ctrl+Alt, X11's usual
+    // keymap turns them into its own video-mode keys.
+    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS ||
+                             k.scancode == SDL_SCANCODE_KP_PLUS))
+        action = 2;
+    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS))
+        action = 3;
     else if (k.sym == SDLK_F12) action = 4;
     if (action == 0) return false;
     if (repeat) return true;
+    const double zoom_before = zoom;
     if (action == 1) toggle_fullscreen();
-    if (action == 2) set_zoom(zoom + 1);
-    if (action == 3) set_zoom(zoom - 1);
+    if (action == 2) set_zoom(step_zoom(zoom, +1, fit_factor(), scaling));
+    if (action == 3) set_zoom(step_zoom(zoom, -1, fit_factor(), scaling));
     if (action == 4) screenshot();
+    if (changed && action == 1) changed("fullscreen", fullscreen ? "yes" : "no");
+    if (changed && zoom != zoom_before) changed("zoom", zoom_text(zoom));
     return true;
 }
 
@@ -718,9 +800,7 @@ void SdlHost::start_text_input(int x, int y, int w, int h) {
     if (m.window == nullptr) return;
     const bool moved = m.caret.x != x || m.caret.y != y;
     m.caret = {x, y, w, h};
-    const PixelRect r = m.view.to_window(m.caret);
-    SDL_Rect rect{r.x, r.y, r.w, r.h};
-    SDL_SetTextInputRect(&rect);
+    m.set_text_rect();
     if (!m.text_on) SDL_StartTextInput();
     m.text_on = true;
     if (moved && !m.view.composition().empty()) {

@@ -4,9 +4,11 @@
 // picture uploaded row by row, a real clock and a beep. SDL's own types stay in
 // sdl_host.cpp so that nothing else sees them.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "console/host.h"
 
@@ -28,12 +30,22 @@ int key_down_code(int sym, unsigned mod);
 int key_char_code(int sym, unsigned mod);
 
 // How the window starts: each picture pixel as zoom x zoom window pixels
-// (zoom_auto: the largest that fits the screen), or fullscreen.
+// (zoom_auto: the largest that fits the screen), or fullscreen; scaled
+// sharply (any factor) or by whole factors only.
 struct WindowSettings {
-    int zoom = 1;
+    double zoom = 1;
     bool zoom_auto = false;
     bool fullscreen = false;
+    bool integer_scale = false;
+    // Told when the player changes the zoom or fullscreen in the window (with
+    // its own keys): the key ("zoom", "fullscreen") and its new value ("1.5",
+    // "yes"), as the settings file writes them. Not told at start.
+    std::function<void(std::string_view key, const std::string& value)> changed;
 };
+
+// A zoom as the settings file and the command line write it: at most two
+// decimals, no trailing zeros ("2", "1.5", "1.45").
+std::string zoom_text(double zoom);
 
 class SdlHost : public Host {
 public:

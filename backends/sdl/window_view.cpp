@@ -1,6 +1,7 @@
 #include "backends/sdl/window_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "console/font.h"
@@ -24,7 +25,10 @@ void widen_row(const std::uint32_t* src, int n, int z, std::uint32_t* out) {
         case 4: widen<4>(src, n, out); break;
         case 5: widen<5>(src, n, out); break;
         case 6: widen<6>(src, n, out); break;
-        default: std::memcpy(out, src, static_cast<std::size_t>(n) * 4);
+        case 1: std::memcpy(out, src, static_cast<std::size_t>(n) * 4); break;
+        default:
+            for (int c = 0; c < n; ++c)
+                for (int k = 0; k < z; ++k) *out++ = src[c];
     }
 }
 
@@ -34,21 +38,81 @@ int zoom_to_fit(int area_w, int area_h, int w, int h) {
     return std::clamp(std::min(area_w / w, area_h / h), 1, kMaxZoom);
 }
 
-void WindowView::set_centred(int window_w, int window_h) {
-    zoom_ = zoom_to_fit(window_w, window_h, w_, h_);
-    off_x_ = std::max(0, (window_w - w_ * zoom_) / 2);
-    off_y_ = std::max(0, (window_h - h_ * zoom_) / 2);
+int scaled_size(int n, double f) { return static_cast<int>(std::lround(n * f)); }
+
+double factor_to_fit(int area_w, int area_h, int w, int h, Scaling s) {
+    if (s == Scaling::Integer) return zoom_to_fit(area_w, area_h, w, h);
+    const double f = std::min(double(area_w) / w, double(area_h) / h);
+    return std::clamp(std::floor(f * 100.0 + 1e-9) / 100.0, 1.0, double(kMaxZoom));
+}
+
+double step_zoom(double f, int dir, double fit, Scaling s) {
+    constexpr double kEps = 1e-6;
+    const double step = s == Scaling::Integer ? 1.0 : 0.5;
+    fit = std::clamp(fit, 1.0, double(kMaxZoom));
+    if (s == Scaling::Integer) fit = std::floor(fit + kEps);
+    if (dir < 0) return std::max(1.0, (std::ceil(f / step - kEps) - 1) * step);
+    const double next = (std::floor(f / step + kEps) + 1) * step;
+    if (next <= fit + kEps) return next;
+    return std::max(f, fit);
+}
+
+// A layout is kept as the picture's scaled size; a whole zoom is marked so
+// that drawing takes the plain nearest-neighbour path, which gives the same
+// pixels faster.
+void WindowView::set_scaled(int out_w, int out_h) {
+    out_w = std::max(out_w, w_);
+    out_h = std::max(out_h, h_);
+    zoom_ = out_w % w_ == 0 && out_h % h_ == 0 && out_w / w_ == out_h / h_ ? out_w / w_ : 0;
+    if (ax_.output_size() != out_w) ax_ = ScaleAxis(w_, out_w);
+    if (ay_.output_size() != out_h) ay_ = ScaleAxis(h_, out_h);
+}
+
+// A high-density screen doubles (or more) the factor the player chose, so the
+// picture may be scaled further here than a zoom goes.
+void WindowView::set_windowed(double f, Scaling s) {
+    f = std::clamp(f, 1.0, 4.0 * kMaxZoom);
+    if (s == Scaling::Integer) f = std::floor(f + 1e-6);
+    set_scaled(scaled_size(w_, f), scaled_size(h_, f));
+    off_x_ = off_y_ = 0;
+}
+
+void WindowView::set_centred(int window_w, int window_h, Scaling s) {
+    if (s == Scaling::Integer) {
+        const int z = zoom_to_fit(window_w, window_h, w_, h_);
+        set_scaled(w_ * z, h_ * z);
+    } else {
+        // The side that binds is filled exactly; the other keeps the aspect.
+        const double f = std::min(double(window_w) / w_, double(window_h) / h_);
+        if (f < 1.0 || f > kMaxZoom)
+            set_scaled(scaled_size(w_, std::clamp(f, 1.0, double(kMaxZoom))),
+                       scaled_size(h_, std::clamp(f, 1.0, double(kMaxZoom))));
+        else if (std::int64_t(window_h) * w_ <= std::int64_t(window_w) * h_)
+            set_scaled(std::min(window_w, scaled_size(w_, double(window_h) / h_)), window_h);
+        else
+            set_scaled(window_w, std::min(window_h, scaled_size(h_, double(window_w) / w_)));
+    }
+    off_x_ = std::max(0, (window_w - scaled_w()) / 2);
+    off_y_ = std::max(0, (window_h - scaled_h()) / 2);
 }
 
 bool WindowView::to_picture(int x, int y, int& px, int& py) const {
-    if (x < off_x_ || y < off_y_) return false;
-    px = (x - off_x_) / zoom_;
-    py = (y - off_y_) / zoom_;
+    if (x < off_x_ || y < off_y_ || x - off_x_ >= scaled_w() || y - off_y_ >= scaled_h()) return false;
+    px = ax_.picture(x - off_x_);
+    py = ay_.picture(y - off_y_);
     return px < w_ && py < h_;
 }
 
 PixelRect WindowView::to_window(const PixelRect& r) const {
-    return {off_x_ + r.x * zoom_, off_y_ + r.y * zoom_, r.w * zoom_, r.h * zoom_};
+    const auto [x0, x1] = ax_.outputs(r.x, r.x + r.w);
+    const auto [y0, y1] = ay_.outputs(r.y, r.y + r.h);
+    return {off_x_ + x0, off_y_ + y0, x1 - x0, y1 - y0};
+}
+
+std::pair<int, int> WindowView::window_rows(int row0, int row1) const {
+    const auto [y0, y1] = ay_.outputs(row0, row1);
+    if (y0 == y1) return {0, 0};
+    return {off_y_ + y0, off_y_ + y1};
 }
 
 std::pair<int, int> WindowView::set_composition(const PixelRect& caret, std::string text) {
@@ -97,9 +161,17 @@ void WindowView::draw_rows(const std::uint32_t* screen, int row0, int row1, std:
                            int dst_w, int dst_h) const {
     row0 = std::max(row0, 0);
     row1 = std::min(row1, h_);
-    const int out_w = std::min(w_ * zoom_, dst_w - off_x_);
-    if (out_w <= 0) return;
+    const int out_w = std::min(scaled_w(), dst_w - off_x_);
+    if (out_w <= 0 || row0 >= row1) return;
     std::vector<std::uint32_t> tmp;
+    if (zoom_ == 0) {
+        auto [o0, o1] = ay_.outputs(row0, row1);
+        o1 = std::min(o1, dst_h - off_y_);
+        sharp_scale_rows(
+            ax_, ay_, [&](int r) { return source_row(screen, r, tmp); }, o0, o1,
+            dst + static_cast<std::size_t>(off_y_ + o0) * pitch + off_x_, pitch, out_w);
+        return;
+    }
     for (int r = row0; r < row1; ++r) {
         const int y0 = off_y_ + r * zoom_;
         if (y0 >= dst_h) break;

@@ -8,13 +8,15 @@ game=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The settings file is the test's own: none unless a check writes one.
+export XDG_CONFIG_HOME="$work/config"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" "$@" >"$work/out" 2>"$work/err" </dev/null; }
 
 run --help
 status=$?
 [ "$status" -eq 0 ] || fail "--help: status $status"
 grep -q '^Usage: quorvindelle \[OPTION\]' "$work/out" || fail "--help: $(cat "$work/out")"
-for opt in --zoom --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
+for opt in --zoom --scale --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
     grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
 done
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
@@ -98,7 +100,8 @@ done <<'TABLE'
 extra|unexpected argument 'extra' (try --help)
 --zoom|--zoom needs a value: N|auto
 --zoom 0|--zoom: '0' is no zoom (1 to 6, or auto)
---zoom 1.5|--zoom: '1.5' is no zoom (1 to 6, or auto)
+--zoom 6.5|--zoom: '6.5' is no zoom (1 to 6, or auto)
+--scale blurry|--scale: 'blurry' is no scaling (sharp or integer)
 --zoom=huge|--zoom: 'huge' is no zoom (1 to 6, or auto)
 --fullscreen=no|--fullscreen takes no value
 --mute=1|--mute takes no value
@@ -113,4 +116,21 @@ extra|unexpected argument 'extra' (try --help)
 --record /nonexistent/run.journal|cannot write the journal /nonexistent/run.journal: No such file or directory
 --record a --replay b|--record and --replay cannot go together
 TABLE
+# The settings file is read at start, before the window: a bad line is said
+# with the file and the line, the game goes on (here to its missing display),
+# and the file stays as written.
+mkdir -p "$XDG_CONFIG_HOME/quorvindelle"
+printf '# mine\nscale = round\nzoom = 2\n' >"$XDG_CONFIG_HOME/quorvindelle/settings"
+run
+status=$?
+[ "$status" -eq 1 ] || fail "a bad settings line: status $status, want 1 (no display): $(cat "$work/err")"
+[ "$(head -n1 "$work/err")" = "quorvindelle: $XDG_CONFIG_HOME/quorvindelle/settings:2: scale: 'round' is no scaling (sharp or integer); it takes its default" ] ||
+    fail "a bad settings line was said as: $(cat "$work/err")"
+grep -q '^quorvindelle: cannot open a window: ' "$work/err" || fail "after a bad settings line: $(cat "$work/err")"
+[ "$(cat "$XDG_CONFIG_HOME/quorvindelle/settings")" = "$(printf '# mine\nscale = round\nzoom = 2')" ] || fail "the settings file changed"
+echo "ok: a bad settings line: $(head -n1 "$work/err")"
+run --help
+grep -q 'quorvindelle/settings' "$work/out" || fail "--help does not name the settings file"
+rm -rf "$XDG_CONFIG_HOME"
+
 echo "all command-line checks passed"

@@ -17,7 +17,7 @@ qv::ParseResult parse(std::vector<std::string_view> args) {
 
 struct Good {
     std::vector<std::string_view> args;
-    int zoom;
+    double zoom;
     bool zoom_auto, fullscreen, mute;
     const char* midi;
 };
@@ -38,6 +38,10 @@ TEST(Options, AcceptedFormsStoreTheirValues) {
         {{"--zoom=6"}, 6, false, false, false, ""},
         {{"--zoom", "auto"}, 1, true, false, false, ""},
         {{"--zoom", "auto", "--zoom", "2"}, 2, false, false, false, ""},  // the later one counts
+        {{"--zoom", "1.5"}, 1.5, false, false, false, ""},
+        {{"--zoom=1.45"}, 1.45, false, false, false, ""},
+        {{"--zoom", "6.0"}, 6, false, false, false, ""},
+        {{"--zoom", "01.25"}, 1.25, false, false, false, ""},
         {{"--fullscreen", "--mute"}, 1, false, true, true, ""},
         {{"--midi", "128:0"}, 1, false, false, false, "128:0"},
         {{"--midi=FLUID Synth (4242):0"}, 1, false, false, false, "FLUID Synth (4242):0"},
@@ -81,7 +85,17 @@ TEST(Options, BadOnesSayWhatIsWrongInOneLine) {
         {{"--zoom"}, "--zoom needs a value: N|auto"},
         {{"--zoom", "0"}, "--zoom: '0' is no zoom (1 to 6, or auto)"},
         {{"--zoom", "7"}, "--zoom: '7' is no zoom (1 to 6, or auto)"},
-        {{"--zoom", "2.5"}, "--zoom: '2.5' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "0.99"}, "--zoom: '0.99' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "6.01"}, "--zoom: '6.01' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "1."}, "--zoom: '1.' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", ".5"}, "--zoom: '.5' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "1.5.1"}, "--zoom: '1.5.1' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "2e0"}, "--zoom: '2e0' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "1,5"}, "--zoom: '1,5' is no zoom (1 to 6, or auto)"},
+        {{"--zoom", "nan"}, "--zoom: 'nan' is no zoom (1 to 6, or auto)"},
+        {{"--scale"}, "--scale needs a value: sharp|integer"},
+        {{"--scale", "smooth"}, "--scale: 'smooth' is no scaling (sharp or integer)"},
+        {{"--scale", "Integer"}, "--scale: 'Integer' is no scaling (sharp or integer)"},
         {{"--zoom", "+2"}, "--zoom: '+2' is no zoom (1 to 6, or auto)"},
         {{"--zoom="}, "--zoom: '' is no zoom (1 to 6, or auto)"},
         {{"--zoom", "99999999999"}, "--zoom: '99999999999' is no zoom (1 to 6, or auto)"},
@@ -109,6 +123,20 @@ TEST(Options, BadOnesSayWhatIsWrongInOneLine) {
         EXPECT_EQ(r.error, want);
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
+}
+
+TEST(Options, ScalingIsSharpUnlessIntegerIsAsked) {
+    EXPECT_FALSE(parse({}).options.integer_scale);
+    EXPECT_FALSE(parse({"--scale", "sharp"}).options.integer_scale);
+    EXPECT_TRUE(parse({"--scale=integer"}).options.integer_scale);
+    EXPECT_FALSE(parse({"--scale=integer", "--scale", "sharp"}).options.integer_scale);
+}
+
+// The settings file fills in only what the command line did not give.
+TEST(Options, TheGivenOnesAreNamed) {
+    EXPECT_TRUE(parse({}).options.given.empty());
+    EXPECT_EQ(parse({"--zoom", "2", "--mute", "--zoom=3"}).options.given,
+              (std::vector<std::string>{"--zoom", "--mute", "--zoom"}));
 }
 
 TEST(Options, JournalsAndKeptScores) {
@@ -139,7 +167,7 @@ TEST(Options, AValueIsNeverTakenForAnOption) {
 
 TEST(Options, HelpListsEveryOption) {
     const std::string help = qv::usage_text();
-    for (const char* name : {"--zoom N|auto", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--record FILE",
+    for (const char* name : {"--zoom N|auto", "--scale sharp|integer", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--record FILE",
                              "--replay FILE", "--keep-best", "--help",
                              "--version"})
         EXPECT_NE(help.find(name), std::string::npos) << name;

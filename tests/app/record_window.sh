@@ -6,24 +6,9 @@
 # Usage: record_window.sh WORKDIR GAME X_CLOSE
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
-work=$1 game=$2 xclose=$3
-mkdir -p "$work"
-rm -rf "${work:?}"/*
+game=$2 xclose=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid=""
-cleanup() {
-    end_process "$app_pid"
-    cleanup_x_session
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+begin_test "$1"
 export SDL_AUDIODRIVER=dummy
 start_x_session
 

@@ -103,5 +103,93 @@ TEST(WindowView, CompositionIsDrawnOverTheCellRowAndGoesAway) {
     EXPECT_EQ(win, pic);
 }
 
+// Sharp fullscreen fills the side that binds (on today's screens the height)
+// and keeps the aspect, centred; the pointer maps back through the scale.
+TEST(WindowView, SharpFullscreenFillsTheHeightCentred) {
+    struct Case {
+        int w, h, sw, sh, ox, oy;
+    } cases[] = {{1920, 1080, 985, 1080, 467, 0},  {3840, 2160, 1969, 2160, 935, 0}, {1400, 1450, 1322, 1450, 39, 0},
+                 {1280, 2000, 1280, 1404, 0, 298}, {640, 702, 640, 702, 0, 0},       {600, 600, 640, 702, 0, 0},
+                 {8000, 8000, 3840, 4212, 2080, 1894}};
+    for (const Case& c : cases) {
+        WindowView v(kW, kH);
+        v.set_centred(c.w, c.h, Scaling::Sharp);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(v.scaled_w(), c.sw);
+        EXPECT_EQ(v.scaled_h(), c.sh);
+        EXPECT_EQ(v.offset_x(), c.ox);
+        EXPECT_EQ(v.offset_y(), c.oy);
+    }
+    WindowView v(kW, kH);
+    v.set_centred(1920, 1080, Scaling::Sharp);
+    int px = 0, py = 0;
+    EXPECT_TRUE(v.to_picture(914, 26, px, py));
+    EXPECT_EQ(std::make_pair(px, py), std::make_pair(290, 17));
+    EXPECT_TRUE(v.to_picture(467 + 984, 1079, px, py));
+    EXPECT_EQ(std::make_pair(px, py), std::make_pair(639, 701));
+    for (auto [x, y] : {std::pair{466, 100}, {467 + 985, 100}, {500, 1080}})
+        EXPECT_FALSE(v.to_picture(x, y, px, py)) << x << "," << y;
+    // Picture rows 18..36 (one text row) reach window rows 27..56 only.
+    EXPECT_EQ(v.window_rows(18, 36), std::make_pair(27, 56));
+}
+
+// Drawing at a fraction writes the scaled picture at its place and nothing
+// beside it; a whole factor given as a fraction is today's nearest neighbour.
+TEST(WindowView, SharpDrawingKeepsToItsRowsAndPlace) {
+    const auto pic = numbered_picture();
+    WindowView v(kW, kH);
+    v.set_centred(1920, 1080, Scaling::Sharp);
+    std::vector<std::uint32_t> win(static_cast<std::size_t>(1920) * 1080, 0xABCDEFu);
+    v.draw_rows(pic.data(), 18, 36, win.data(), 1920, 1920, 1080);
+    const ScaleAxis ax(kW, 985), ay(kH, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const std::uint32_t got = win[static_cast<std::size_t>(y) * 1920 + x];
+            const bool in = x >= 467 && x < 467 + 985 && y >= 27 && y < 56;
+            if (!in) {
+                ASSERT_EQ(got, 0xABCDEFu) << x << "," << y;
+            } else if (ax.weight(x - 467) == 256 && ay.weight(y) == 256) {
+                ASSERT_EQ(got, pic[static_cast<std::size_t>(ay.first(y)) * kW + ax.first(x - 467)]) << x << "," << y;
+            }
+        }
+    WindowView whole(kW, kH), plain(kW, kH);
+    whole.set_windowed(2.0, Scaling::Sharp);
+    plain.set_windowed(2);
+    EXPECT_EQ(whole.zoom(), 2);
+    EXPECT_TRUE(whole == plain);
+    WindowView integer(kW, kH);
+    integer.set_windowed(2.9, Scaling::Integer);
+    EXPECT_EQ(integer.zoom(), 2);
+}
+
+TEST(WindowView, ZoomStepsArePredictableAndStopAtTheLargestThatFits) {
+    struct Case {
+        double from;
+        int dir;
+        double fit;
+        Scaling s;
+        double to;
+    } cases[] = {
+        {1, +1, 6, Scaling::Sharp, 1.5},      {1.5, +1, 6, Scaling::Sharp, 2},       {1.45, +1, 6, Scaling::Sharp, 1.5},
+        {1, +1, 1.45, Scaling::Sharp, 1.45},  {1.45, +1, 1.45, Scaling::Sharp, 1.45}, {2, +1, 2.06, Scaling::Sharp, 2.06},
+        {6, +1, 6, Scaling::Sharp, 6},        {2, -1, 6, Scaling::Sharp, 1.5},       {1.45, -1, 6, Scaling::Sharp, 1},
+        {2.06, -1, 6, Scaling::Sharp, 2},     {1, -1, 6, Scaling::Sharp, 1},         {1, +1, 6, Scaling::Integer, 2},
+        {2, +1, 2.06, Scaling::Integer, 2},   {2, +1, 3, Scaling::Integer, 3},       {3, -1, 6, Scaling::Integer, 2},
+        {1, +1, 1.45, Scaling::Integer, 1},   {4.5, +1, 6, Scaling::Sharp, 5},       {5.5, +1, 6, Scaling::Sharp, 6},
+        {3, +1, 2, Scaling::Sharp, 3},  // already past what fits (a larger screen before): no step up
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(step_zoom(c.from, c.dir, c.fit, c.s), c.to)
+            << c.from << (c.dir > 0 ? " up" : " down") << ", fit " << c.fit;
+    // A 1080-row screen, a 24-row panel and a 30-row title bar: 1.45.
+    EXPECT_DOUBLE_EQ(factor_to_fit(1920, 1080 - 24 - 30, kW, kH, Scaling::Sharp), 1.46);
+    EXPECT_DOUBLE_EQ(factor_to_fit(1920, 1080 - 24 - 30, kW, kH, Scaling::Integer), 1);
+    EXPECT_DOUBLE_EQ(factor_to_fit(1400, 1450, kW, kH, Scaling::Sharp), 2.06);
+    EXPECT_DOUBLE_EQ(factor_to_fit(100, 100, kW, kH, Scaling::Sharp), 1);
+    EXPECT_DOUBLE_EQ(factor_to_fit(9000, 9000, kW, kH, Scaling::Sharp), 6);
+    for (double f : {1.0, 1.45, 1.46, 2.06, 3.08})
+        EXPECT_LE(scaled_size(kH, f), int(kH * f + 0.5)) << f;
+}
+
 }  // namespace
 }  // namespace qv

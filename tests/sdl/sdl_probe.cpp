@@ -3,7 +3,8 @@
 // whenever it changes ("mouse X Y LEFT RIGHT", as MOUSEPOS and MOUSEBTN read
 // it). "ready" once the window is up; "end N" when the program ends. The
 // window test drives it with xdotool. Text input is on (as in a line entry)
-// unless --text-off is given; --zoom N opens the window at that zoom.
+// unless --text-off is given; --zoom N opens the window at that zoom, and
+// --scale integer keeps zooms whole.
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +43,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
             ++i;
             settings.zoom_auto = std::strcmp(argv[i], "auto") == 0;
-            settings.zoom = settings.zoom_auto ? 1 : std::atoi(argv[i]);
+            settings.zoom = settings.zoom_auto ? 1 : std::atof(argv[i]);
         }
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc)
+            settings.integer_scale = std::strcmp(argv[++i], "integer") == 0;
     }
     try {
         qv::SdlHost host(settings);

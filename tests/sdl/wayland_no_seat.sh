@@ -5,31 +5,15 @@
 # status 1.
 # Usage: wayland_no_seat.sh WORKDIR GAME
 set -u
-work=$1 game=$2
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-weston_pid=""
-cleanup() {
-    if [ -n "$weston_pid" ]; then
-        kill "$weston_pid" 2>/dev/null
-        wait "$weston_pid" 2>/dev/null
-    fi
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-command -v weston >/dev/null || fail "weston is not installed (scripts/deps.sh test installs it)"
+game=$2
+source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
+begin_test "$1" weston
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket="quorvindelle-noseat-$$"
 weston -B headless-backend.so --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
-weston_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-    sleep 0.1
-done
+track $!
+wait_for '[ -S "$XDG_RUNTIME_DIR/$socket" ]' 10
 [ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -3 "$work/weston.log")"
 
 for driver in wayland ""; do

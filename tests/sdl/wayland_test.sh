@@ -9,33 +9,49 @@
 #     picture pixels, a quick click seen held, keys and text, and the close
 #     button of the frame (libdecor) ending it with status 0;
 #   - the game: the title's closing frame on screen equals the headless one
-#     pixel for pixel, and the close button ends it with status 0.
+#     pixel for pixel, and the close button ends it with status 0;
+#   - the game on an output of scale 2 (with the headless runner): the window
+#     asks for the output's pixels, and its menu is on screen as the
+#     headless menu with every picture pixel a solid 2x2 block, crisp.
 # The compositor places the window (here, weston anywhere on its output), so
 # the picture is looked for on the screen.
-# Usage: wayland_test.sh WORKDIR PROBE FIND_PICTURE [TITLE_FRAME GAME]
+# Usage: wayland_test.sh WORKDIR PROBE FIND_PICTURE [TITLE_FRAME GAME [HEADLESS]]
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-probe=$2 find_picture=$3 title_frame=${4:-} game=${5:-}
+probe=$2 find_picture=$3 title_frame=${4:-} game=${5:-} headless=${6:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 on_fail() { [ -f "$work/weston.log" ] && tail -5 "$work/weston.log"; }
 begin_test "$1" weston xdotool import
 
-start_x_session 1280x1024
-echo "Xvfb on $DISPLAY"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-socket="quorvindelle-test-$$"
-# No idle blanking or lock, whatever the test's pace, and no panel, which
-# would lie over the top of a window placed high.
-printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' >"$work/weston.ini"
-weston -B x11-backend.so --config="$work/weston.ini" --socket="$socket" --use-pixman --width=1100 --height=900 \
-    >"$work/weston.log" 2>&1 &
-weston_pid=$!
-track "$weston_pid"
-wait_for '[ -S "$XDG_RUNTIME_DIR/$socket" ]' 10 || fail "weston did not start"
-sleep 1  # its shell draws the desktop first
-echo "weston on Wayland socket $socket"
+# Weston on Xvfb (of $1, default 1280x1024) with an output of scale $2
+# (default 1), 1100x900 in the desktop's units.
+start_weston() {
+    start_x_session "${1:-1280x1024}"
+    echo "Xvfb on $DISPLAY"
+    export XDG_RUNTIME_DIR="$work/runtime"
+    rm -rf "$XDG_RUNTIME_DIR"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    socket="quorvindelle-test-$$"
+    # No idle blanking or lock, whatever the test's pace, and no panel, which
+    # would lie over the top of a window placed high.
+    printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' >"$work/weston.ini"
+    weston -B x11-backend.so --config="$work/weston.ini" --socket="$socket" --use-pixman --width=1100 --height=900 \
+        --scale="${2:-1}" >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    track "$weston_pid"
+    wait_for '[ -S "$XDG_RUNTIME_DIR/$socket" ]' 10 || fail "weston did not start"
+    sleep 1  # its shell draws the desktop first
+    echo "weston on Wayland socket $socket, output scale ${2:-1}"
+}
+
+stop_weston() {
+    end_process "$weston_pid"
+    weston_pid=""
+    cleanup_x_session
+}
+
+start_weston
 
 # Under the sanitizers, leak checking is off for these clients: SDL's Wayland
 # driver loads libdecor's frame plugin, cairo and fontconfig, which keep
@@ -131,6 +147,35 @@ game_test() {
     expect_end "the game"
 }
 
+# Scale 2: the window's buffer has the output's pixels (twice the window's
+# units each way), and the picture in it is the headless one with each pixel
+# a solid 2x2 block: nothing blurred by the compositor's own scaling.
+scale2_test() {
+    printf 'idle\nshot menu_want.png\n' >"$work/menu.script"
+    (cd "$work" && "$headless" menu.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+    convert "$work/menu_want.png" -sample 200% "$work/menu_want2.png"
+    stop_weston
+    start_weston 2400x2000 2
+    xdotool mousemove 0 1799
+    WAYLAND_DEBUG=client in_wayland "$game" >"$work/app.out" 2>"$work/app.err" &
+    app_pid=$!
+    local at=""
+    for ((n = 0; n < 60; n++)); do
+        kill -0 "$app_pid" 2>/dev/null || fail "the game ended: $(tail -3 "$work/app.err")"
+        shoot "$work/screen2.png"
+        at=$("$find_picture" "$work/screen2.png" "$work/menu_want2.png") && break
+        sleep 0.3
+    done
+    [ -n "$at" ] || fail "at scale 2 no screenshot shows the menu in 2x2 blocks (last: $work/screen2.png)"
+    grep -q 'wl_surface@[0-9]*\.set_buffer_scale(2)' "$work/app.err" ||
+        fail "the window did not ask for the output's pixels (no set_buffer_scale(2))"
+    echo "ok: at output scale 2 the buffer has twice the pixels and the menu is crisp, at ($at)"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+}
+
 probe_test
 [ -n "$game" ] && game_test
+[ -n "$game" ] && [ -n "$headless" ] && scale2_test
 echo "all Wayland checks passed"

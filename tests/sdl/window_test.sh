@@ -268,13 +268,13 @@ expect_size() {
     echo "ok: $2: $want"
 }
 
-# The probe at zoom 2 with text input off (as at a menu): window and size
+# The probe at zoom 2, integer scaling, with text input off (as at a menu): window and size
 # limit, the picture equal to the zoom-1 picture scaled by 2, the pointer
 # mapped back to picture pixels, character keys as plain codes, and the
 # window's own keys (zoom, fullscreen, screenshot), none of which reach the
 # console.
 zoom_test() {
-    start_app env XDG_PICTURES_DIR="$work/pictures/deeper" "$probe" --zoom 2 --text-off
+    start_app env XDG_PICTURES_DIR="$work/pictures/deeper" "$probe" --zoom 2 --scale integer --text-off
     wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
     expect_size 1280x1404 "--zoom 2"
     xprop -id "$wid" WM_NORMAL_HINTS | grep -q "maximum size: 1280 by 1404" || fail "no maximum of 1280x1404"
@@ -344,10 +344,10 @@ zoom_test() {
     wm_pid=""
 }
 
-# --zoom auto: the largest zoom whose window fits the screen (1400x1450 here,
-# without a window manager's frame): 2.
+# --zoom auto with integer scaling: the largest whole zoom whose window fits
+# the screen (1400x1450 here, without a window manager's frame): 2.
 zoom_auto_test() {
-    start_app "$probe" --zoom auto
+    start_app "$probe" --zoom auto --scale integer
     wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
     expect_size 1280x1404 "--zoom auto on a 1400x1450 screen"
     close_and_check "the probe at zoom auto"

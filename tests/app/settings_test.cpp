@@ -1,0 +1,211 @@
+// The settings file: what it fills in, that the command line wins, that each
+// bad line is one message naming the file and line and leaves the file as the
+// person wrote it, and that a change rewrites only its own line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/settings.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qv_settings_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "quorvindelle" / "settings").string();
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    void write_file(const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string read_file() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The options the command line args and then the file give.
+    Options load(SettingsFile& f, std::vector<std::string_view> args = {}) {
+        args.insert(args.begin(), "quorvindelle");
+        ParseResult r = parse_options(args);
+        EXPECT_EQ(r.error, "");
+        f.apply_to(r.options);
+        return r.options;
+    }
+    SettingsFile file() {
+        return SettingsFile(path, [this](const std::string& line) { said.push_back(line); });
+    }
+
+    fs::path dir;
+    std::string path;
+    std::vector<std::string> said;
+};
+
+TEST_F(Settings, NoFileLeavesEverythingAsItWasAndWritesNothing) {
+    SettingsFile f = file();
+    const Options o = load(f);
+    EXPECT_EQ(o.zoom, 1);
+    EXPECT_FALSE(o.zoom_auto || o.fullscreen || o.integer_scale || o.mute || o.keep_best);
+    EXPECT_TRUE(said.empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
+    const std::string font = (dir / "font.sf2").string();
+    std::ofstream(font) << "x";
+    write_file("# mine\nzoom = 1.5\nscale=integer\n  fullscreen =  yes \nmute = yes\nmidi = builtin\nsoundfont = " + font +
+               "\nkeep-best = yes\ncolour = green\n");
+    {
+        SettingsFile f = file();
+        const Options o = load(f);
+        EXPECT_EQ(o.zoom, 1.5);
+        EXPECT_TRUE(o.integer_scale && o.fullscreen && o.mute && o.keep_best);
+        EXPECT_EQ(o.midi, "builtin");
+        EXPECT_EQ(o.soundfont, font);
+        EXPECT_TRUE(said.empty()) << said[0];
+    }
+    SettingsFile f = file();
+    const Options o = load(f, {"--zoom", "auto", "--scale", "sharp", "--midi", "none", "--replay", "x.journal"});
+    EXPECT_TRUE(o.zoom_auto);
+    EXPECT_FALSE(o.integer_scale);
+    EXPECT_EQ(o.midi, "none");
+    EXPECT_FALSE(o.mute);       // --midi chooses the sound for this run, mute of the file included
+    EXPECT_FALSE(o.keep_best);  // a replay keeps nothing
+    EXPECT_TRUE(o.fullscreen);  // not given: the file's
+}
+
+// Each bad file: what is said, that the key keeps its default, and that the
+// file is byte for byte what the person wrote after the window changed the
+// zoom.
+TEST_F(Settings, BadLinesAreSaidOnceAndTheFileIsNeverRewritten) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> said;  // after "PATH:"
+    } cases[] = {
+        {"zoom = 7\n", {"1: zoom: '7' is no zoom (1 to 6, or auto); it takes its default"}},
+        {"# hi\n\nzoom = 1.5x\nfullscreen = yes\n", {"3: zoom: '1.5x' is no zoom (1 to 6, or auto); it takes its default"}},
+        {"scale = blurry", {"1: scale: 'blurry' is no scaling (sharp or integer); it takes its default"}},
+        {"fullscreen = maybe\n", {"1: fullscreen: 'maybe' is neither yes nor no; it takes its default"}},
+        {"zoom = 2\nfullscreen = yes\nzoom = 3\nzoom = 4\n",
+         {"3: zoom is set twice (first on line 1); it takes its default"}},
+        {"zoom 2\n", {"1: not a 'key = value' line"}},
+        {"= 2\n", {"1: not a 'key = value' line"}},
+        {"midi = 14\n", {"1: midi: '14' is no MIDI port (CLIENT:PORT, builtin or none); it takes its default"}},
+        {"soundfont = /nonexistent.sf2\n",
+         {"1: soundfont: cannot read the soundfont '/nonexistent.sf2'; it takes its default"}},
+        {"keep-best = 1\nmute = no\n", {"1: keep-best: '1' is neither yes nor no; it takes its default"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        said.clear();
+        write_file(c.text);
+        SettingsFile f = file();
+        const Options o = load(f);
+        std::vector<std::string> want;
+        for (const std::string& s : c.said) want.push_back(path + ":" + s);
+        EXPECT_EQ(said, want);
+        EXPECT_EQ(o.zoom, 1);
+        EXPECT_FALSE(o.integer_scale || o.keep_best || o.zoom_auto);
+        EXPECT_EQ(o.midi, "");
+        EXPECT_EQ(o.fullscreen, c.text.find("fullscreen = yes") != std::string::npos);
+        EXPECT_FALSE(f.set("zoom", "2"));
+        EXPECT_EQ(read_file(), c.text);
+    }
+}
+
+TEST_F(Settings, AChangeRewritesOnlyItsLine) {
+    const std::string before = "# my settings\n\tzoom = 2   \nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes";
+    write_file(before);
+    SettingsFile f = file();
+    load(f);
+    ASSERT_TRUE(f.set("zoom", "2.5"));
+    EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes");
+    ASSERT_TRUE(f.set("fullscreen", "yes"));  // a comment is no setting: the line is added
+    EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes\nfullscreen = yes\n");
+    ASSERT_TRUE(f.set("fullscreen", "no"));
+    EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes\nfullscreen = no\n");
+    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_TRUE(said.empty());
+}
+
+TEST_F(Settings, ANewFileListsEveryKeyAndReadsBack) {
+    SettingsFile f = file();
+    load(f);
+    ASSERT_TRUE(f.set("zoom", "1.45"));
+    const std::string text = read_file();
+    EXPECT_EQ(text, settings_header() + "zoom = 1.45\n");
+    for (const char* key : {"# zoom =", "# scale =", "# fullscreen =", "# mute =", "# midi =", "# soundfont =", "# keep-best ="})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    SettingsFile again = file();
+    EXPECT_EQ(load(again).zoom, 1.45);
+    EXPECT_TRUE(said.empty());
+}
+
+// A folder that cannot be made (under /proc, whoever runs the test) and a
+// settings "file" that cannot be read (a folder, or below a file): one line
+// each, the defaults, and nothing is written.
+TEST_F(Settings, AnUnwritableOrUnreadablePlaceIsSaidOnceAndPlayGoesOn) {
+    const std::string nowhere = "/proc/qv-no-such-folder/quorvindelle/settings";
+    SettingsFile f(nowhere, [this](const std::string& line) { said.push_back(line); });
+    Options o;
+    f.apply_to(o);
+    EXPECT_TRUE(said.empty());  // no file there: the defaults, silently
+    EXPECT_FALSE(f.set("zoom", "2"));
+    EXPECT_FALSE(f.set("zoom", "3"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("cannot keep the settings in " + nowhere + " (cannot make the folder: ", 0), 0u) << said[0];
+    EXPECT_EQ(said[0].substr(said[0].size() - 20), "); the game plays on");
+
+    for (const bool below_a_file : {false, true}) {
+        fs::remove_all(dir / "quorvindelle");
+        if (below_a_file)
+            std::ofstream((dir / "quorvindelle").string()) << "not a folder";
+        else
+            fs::create_directories(path);
+        said.clear();
+        SettingsFile g = file();
+        EXPECT_EQ(load(g).zoom, 1);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "cannot read " + path + ": " + (below_a_file ? "Not a directory" : "Is a directory") +
+                               "; the game starts with its defaults");
+        EXPECT_FALSE(g.set("zoom", "3"));
+        EXPECT_EQ(said.size(), 1u);
+    }
+    std::ifstream left((dir / "quorvindelle").string());
+    std::string text;
+    std::getline(left, text);
+    EXPECT_EQ(text, "not a folder");
+}
+
+TEST_F(Settings, TheFileIsFoundWhereTheDesktopSays) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string keep_config = config ? config : "", keep_home = home ? home : "";
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("HOME", "/home/p", 1);
+    EXPECT_EQ(settings_path(), "/cfg/quorvindelle/settings");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(settings_path(), "/home/p/.config/quorvindelle/settings");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(settings_path(), "");
+    if (config) setenv("XDG_CONFIG_HOME", keep_config.c_str(), 1);
+    if (home) setenv("HOME", keep_home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace qv

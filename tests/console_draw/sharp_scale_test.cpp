@@ -1,0 +1,150 @@
+// Sharp scaling on its own: at each factor a player meets (1, 1.45 under a
+// panel on a 1080-row screen, 1.54 fullscreen there, 2, 2.25, 3.08 fullscreen
+// at 3840x2160) and on small pictures, every output pixel inside a block has
+// that block's colour, every pixel on an edge blends its neighbours by area,
+// whole factors are nearest neighbour, a changed row touches only the output
+// rows it should, and every output pixel maps back into a block that drew it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "backends/sdl/sharp_scale.h"
+
+namespace qv {
+namespace {
+
+struct Picture {
+    int w, h;
+    std::vector<std::uint32_t> px;
+    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// Neighbours differ in every channel, so that a blend shows in each.
+Picture numbered(int w, int h) {
+    Picture p{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+    for (std::size_t i = 0; i < p.px.size(); ++i) p.px[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    return p;
+}
+
+std::vector<std::uint32_t> scale(const Picture& p, const ScaleAxis& ax, const ScaleAxis& ay) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(ax.output_size()) * ay.output_size(), 0xDEADBEEF);
+    sharp_scale_rows(
+        ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, 0, ay.output_size(), out.data(),
+        ax.output_size(), ax.output_size());
+    return out;
+}
+
+// How much of output pixel o (of m) lies in picture pixel i (of n), as a
+// share of the output pixel, written out in doubles.
+double share(int o, int m, int i, int n) {
+    const double a = double(o) * n / m, b = double(o + 1) * n / m;
+    return std::max(0.0, std::min(b, double(i + 1)) - std::max(a, double(i))) / (b - a);
+}
+
+const double kFactors[] = {1, 1.45, 1.54, 2, 2.25, 3.08};
+const std::pair<int, int> kSizes[] = {{1, 1}, {2, 3}, {7, 5}, {16, 9}};
+
+TEST(SharpScale, InteriorsAreExactAndEdgesBlendByArea) {
+    for (double f : kFactors)
+        for (auto [w, h] : kSizes) {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", " << w << "x" << h);
+            const Picture p = numbered(w, h);
+            const ScaleAxis ax(w, static_cast<int>(std::lround(w * f))), ay(h, static_cast<int>(std::lround(h * f)));
+            const auto out = scale(p, ax, ay);
+            for (int y = 0; y < ay.output_size(); ++y)
+                for (int x = 0; x < ax.output_size(); ++x) {
+                    const std::uint32_t got = out[static_cast<std::size_t>(y) * ax.output_size() + x];
+                    double want[3] = {0, 0, 0}, inside = 0;
+                    for (int iy = 0; iy < h; ++iy)
+                        for (int ix = 0; ix < w; ++ix) {
+                            const double a = share(x, ax.output_size(), ix, w) * share(y, ay.output_size(), iy, h);
+                            if (a == 0) continue;
+                            inside = std::max(inside, a);
+                            for (int c = 0; c < 3; ++c) want[c] += a * ((p.at(ix, iy) >> (8 * c)) & 0xFF);
+                        }
+                    if (inside > 1 - 1e-12) {
+                        ASSERT_EQ(got, p.at(ax.first(x), ay.first(y))) << "inside a block at " << x << "," << y;
+                        continue;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_NEAR(double((got >> (8 * c)) & 0xFF), want[c], 2.0) << "edge at " << x << "," << y;
+                }
+        }
+}
+
+TEST(SharpScale, WholeFactorsAreNearestNeighbour) {
+    for (int z : {1, 2, 3, 6})
+        for (auto [w, h] : kSizes) {
+            const Picture p = numbered(w, h);
+            const auto out = scale(p, ScaleAxis(w, w * z), ScaleAxis(h, h * z));
+            for (int y = 0; y < h * z; ++y)
+                for (int x = 0; x < w * z; ++x)
+                    ASSERT_EQ(out[static_cast<std::size_t>(y) * w * z + x], p.at(x / z, y / z))
+                        << "zoom " << z << " at " << x << "," << y;
+        }
+}
+
+// A changed picture row changes exactly the output rows outputs() names for
+// it (its block and at most one shared row at each edge), and scaling only
+// those rows gives what scaling everything again would.
+TEST(SharpScale, AChangedRowTouchesOnlyItsOutputRows) {
+    for (double f : kFactors) {
+        const int w = 7, h = 9;
+        const ScaleAxis ax(w, static_cast<int>(std::lround(w * f))), ay(h, static_cast<int>(std::lround(h * f)));
+        Picture p = numbered(w, h);
+        for (int r = 0; r < h; ++r) {
+            SCOPED_TRACE(testing::Message() << "factor " << f << ", row " << r);
+            const auto before = scale(p, ax, ay);
+            Picture q = p;
+            for (int x = 0; x < w; ++x) q.px[static_cast<std::size_t>(r) * w + x] ^= 0x808080;
+            const auto after = scale(q, ax, ay);
+            const auto [o0, o1] = ay.outputs(r, r + 1);
+            EXPECT_LE(o1 - o0, static_cast<int>(std::ceil(f)) + 1);
+            for (int o = 0; o < ay.output_size(); ++o) {
+                const bool differs = !std::equal(before.begin() + o * ax.output_size(),
+                                                 before.begin() + (o + 1) * ax.output_size(),
+                                                 after.begin() + o * ax.output_size());
+                EXPECT_EQ(differs, o >= o0 && o < o1) << "output row " << o;
+            }
+            auto partial = before;
+            sharp_scale_rows(
+                ax, ay, [&](int row) { return q.px.data() + static_cast<std::size_t>(row) * w; }, o0, o1,
+                partial.data() + static_cast<std::size_t>(o0) * ax.output_size(), ax.output_size(), ax.output_size());
+            EXPECT_EQ(partial, after);
+        }
+        EXPECT_EQ(ay.outputs(0, h), std::make_pair(0, ay.output_size()));
+        EXPECT_EQ(ay.outputs(3, 3), std::make_pair(0, 0));
+    }
+}
+
+// The pointer over any output pixel lands in a picture pixel that drew it:
+// the block's own inside a block, one of the two on an edge.
+TEST(SharpScale, EveryOutputPixelMapsBackIntoABlockThatDrewIt) {
+    for (double f : kFactors)
+        for (int n : {1, 5, 640, 702}) {
+            const ScaleAxis a(n, static_cast<int>(std::lround(n * f)));
+            for (int o = 0; o < a.output_size(); ++o) {
+                const int i = a.picture(o);
+                const bool drew = share(o, a.output_size(), i, n) > 0;
+                ASSERT_TRUE(drew) << "factor " << f << ", n " << n << ", output " << o << " -> " << i;
+                if (a.weight(o) == 256) ASSERT_EQ(i, a.first(o));
+                ASSERT_TRUE(i >= 0 && i < n);
+            }
+            EXPECT_EQ(a.picture(0), 0);
+            EXPECT_EQ(a.picture(a.output_size() - 1), n - 1);
+        }
+}
+
+TEST(SharpScale, BlendIsExactAtItsEnds) {
+    for (std::uint32_t p : {0x000000u, 0xFFFFFFu, 0x12AB7Fu})
+        for (std::uint32_t q : {0x000000u, 0xFFFFFFu, 0xFE0180u}) {
+            EXPECT_EQ(blend_pixel(p, q, 256), p);
+            EXPECT_EQ(blend_pixel(p, q, 0), q);
+        }
+    EXPECT_EQ(blend_pixel(0xFF00FF, 0x00FF00, 128), 0x808080u);
+}
+
+}  // namespace
+}  // namespace qv
