@@ -66,7 +66,7 @@ TEST_F(Settings, NoFileLeavesEverythingAsItWasAndWritesNothing) {
 
 TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
     const std::string font = (dir / "font.sf2").string();
-    std::ofstream(font) << "x";
+    std::ofstream(font, std::ios::binary) << std::string("RIFF\x04\0\0\0sfbk", 12);
     write_file("# mine\nzoom = 1.5\nscale=integer\n  fullscreen =  yes \nmute = yes\nmidi = builtin\nsoundfont = " + font +
                "\nkeep-best = yes\ncolour = green\n");
     {

@@ -37,13 +37,24 @@ namespace {
 
 class WindowState : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { open({}); }
+    // The dummy driver's screen is 1024x768, smaller than a zoom of 2: a test
+    // that wants one asks for it at the start, with whole zooms only.
+    void open(const WindowSettings& settings) {
+        host_.reset();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host_ = std::make_unique<SdlHost>();
-        window_ = SDL_GetWindowFromID(1);
+        host_ = std::make_unique<SdlHost>(settings);
+        window_ = nullptr;
+        for (Uint32 id = 1; id < 8 && window_ == nullptr; ++id) window_ = SDL_GetWindowFromID(id);
         ASSERT_NE(window_, nullptr);
         drain();
+    }
+    static WindowSettings zoom2() {
+        WindowSettings w;
+        w.zoom = 2;
+        w.integer_scale = true;
+        return w;
     }
     void drain() {
         std::vector<HostEvent> out;
@@ -73,7 +84,7 @@ TEST_F(WindowState, LeavingFullscreenKeepsTheSizeLimit) {
     SDL_GetWindowSize(window_, &w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 702);
-    window_key(SDLK_EQUALS, KMOD_LCTRL | KMOD_LALT);  // zoom 2
+    open(zoom2());
     window_key(SDLK_RETURN, KMOD_LALT);
     window_key(SDLK_RETURN, KMOD_LALT);
     SDL_SetWindowSize(window_, 2000, 2000);
@@ -85,10 +96,13 @@ TEST_F(WindowState, LeavingFullscreenKeepsTheSizeLimit) {
 // The candidate list opens at the caret wherever a zoom or fullscreen change
 // during the name entry moved it.
 TEST_F(WindowState, TheInputMethodFollowsTheCaretThroughZoomAndFullscreen) {
+    open(zoom2());
     host_->start_text_input(80, 36, 8, 18);
+    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{160, 72, 16, 36}));
+    window_key(SDLK_MINUS, KMOD_LCTRL | KMOD_LALT);
     EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18}));
     window_key(SDLK_EQUALS, KMOD_LCTRL | KMOD_LALT);
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{160, 72, 16, 36}));
+    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18})) << "zoom 2 does not fit the screen";
     window_key(SDLK_F11);
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -96,7 +110,7 @@ TEST_F(WindowState, TheInputMethodFollowsTheCaretThroughZoomAndFullscreen) {
     EXPECT_EQ(rect(g_last_rect), (std::vector<int>{(w - 640 * z) / 2 + 80 * z, (h - 702 * z) / 2 + 36 * z, 8 * z, 18 * z}))
         << w << "x" << h;
     window_key(SDLK_F11);
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{160, 72, 16, 36}));
+    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18}));
     host_->stop_text_input();
 }
 
