@@ -15,7 +15,6 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qv::elf {
 
@@ -88,6 +87,7 @@ struct Object {
     std::string path;
     std::unique_ptr<MappedFile> file;
     bool loaded = false;  // already in the process: its own needs are met
+    bool unread = false;  // loaded, and its file not looked at yet
     std::string_view soname;
     std::vector<std::string_view> needed;
     std::string_view rpath, runpath;
@@ -97,6 +97,13 @@ struct Object {
     std::size_t strsz = 0;
     std::uint64_t verneed = 0, verdef = 0;  // file offsets, 0 when none
     std::size_t verneednum = 0, verdefnum = 0;
+    // The GNU hash table, when there is one: a lookup reads a few words of it
+    // instead of the whole symbol table.
+    std::uint32_t nbuckets = 0, symoffset = 0, bloom_size = 0, bloom_shift = 0;
+    const ElfW(Addr)* bloom = nullptr;
+    const std::uint32_t* buckets = nullptr;
+    const std::uint32_t* chain = nullptr;
+    std::vector<Object*> deps;  // the objects its DT_NEEDED entries name
 
     std::string_view str(std::uint64_t off) const {
         if (off >= strsz) return {};
@@ -116,24 +123,37 @@ bool file_offset(const MappedFile& f, const ElfW(Phdr)* ph, int n, std::uint64_t
     return false;
 }
 
-// The number of dynamic symbols, from the GNU hash table: the highest symbol
-// index any bucket's chain reaches, plus one.
-std::size_t gnu_hash_symbols(const MappedFile& f, std::uint64_t off) {
+// Reads the GNU hash table into o and returns the number of dynamic symbols:
+// the highest symbol index any bucket's chain reaches, plus one.
+std::size_t read_gnu_hash(Object& o, std::uint64_t off) {
+    const MappedFile& f = *o.file;
     const auto* head = f.at<std::uint32_t>(off, 4);
-    if (!head) return 0;
+    if (!head || head[0] == 0 || head[2] == 0) return 0;
     const std::uint32_t nbuckets = head[0], symoffset = head[1], bloom = head[2];
     const std::uint64_t buckets_off = off + 16 + std::uint64_t(bloom) * sizeof(ElfW(Addr));
     const auto* buckets = f.at<std::uint32_t>(buckets_off, nbuckets);
     if (!buckets) return 0;
     std::uint32_t last = 0;
     for (std::uint32_t i = 0; i < nbuckets; ++i) last = std::max(last, buckets[i]);
-    if (last < symoffset) return symoffset;
     const std::uint64_t chain_off = buckets_off + std::uint64_t(nbuckets) * 4;
-    for (;; ++last) {
-        const auto* c = f.at<std::uint32_t>(chain_off + std::uint64_t(last - symoffset) * 4);
-        if (!c) return 0;
-        if (*c & 1) return std::size_t(last) + 1;
+    std::size_t count = symoffset;
+    if (last >= symoffset) {
+        for (;; ++last) {
+            const auto* c = f.at<std::uint32_t>(chain_off + std::uint64_t(last - symoffset) * 4);
+            if (!c) return 0;
+            if (*c & 1) break;
+        }
+        count = std::size_t(last) + 1;
     }
+    o.nbuckets = nbuckets;
+    o.symoffset = symoffset;
+    o.bloom_size = bloom;
+    o.bloom_shift = head[3];
+    o.bloom = f.at<ElfW(Addr)>(off + 16, bloom);
+    o.buckets = buckets;
+    o.chain = f.at<std::uint32_t>(chain_off, count - symoffset);
+    if (!o.bloom || !o.chain) o.nbuckets = 0;
+    return count;
 }
 
 // Reads the file's dynamic section into o. OtherKind: an ELF file for another
@@ -190,14 +210,14 @@ Kind read_object(Object& o) {
     if (symtab != 0) {
         std::uint64_t hoff = 0;
         if (gnu_hash && file_offset(f, ph, eh->e_phnum, gnu_hash, hoff)) {
-            o.nsyms = gnu_hash_symbols(f, hoff);
+            o.nsyms = read_gnu_hash(o, hoff);
         } else if (hash && file_offset(f, ph, eh->e_phnum, hash, hoff)) {
             const auto* h = f.at<std::uint32_t>(hoff, 2);
             o.nsyms = h ? h[1] : 0;
         }
         std::uint64_t soff = 0;
         if (o.nsyms && file_offset(f, ph, eh->e_phnum, symtab, soff)) o.syms = f.at<ElfW(Sym)>(soff, o.nsyms);
-        if (!o.syms) o.nsyms = 0;
+        if (!o.syms) o.nsyms = o.nbuckets = 0;
     }
     if (verneed) file_offset(f, ph, eh->e_phnum, verneed, o.verneed);
     if (verdef) file_offset(f, ph, eh->e_phnum, verdef, o.verdef);
@@ -273,7 +293,7 @@ std::string folder_of(const std::string& path) {
 // The closure of a library and the program's own libraries, read once.
 class Checker {
 public:
-    Checker() {
+    Checker() : exe_(exe_path()) {
         program_.path = "/proc/self/exe";
         program_.file = std::make_unique<MappedFile>(program_.path);
         if (read_object(program_) != Kind::Usable) program_ = Object{};
@@ -288,7 +308,7 @@ public:
         found_broken = false;
         if (name.find('/') != std::string::npos) return try_file(name, found_broken);
         const Object& asking = by ? *by : program_;
-        const std::string origin = folder_of(by ? by->path : exe_path());
+        const std::string origin = folder_of(by ? by->path : exe_);
         std::vector<std::string> dirs;
         const auto add = [&](std::string_view list, const std::string& from) {
             if (list.empty()) return;
@@ -296,7 +316,7 @@ public:
         };
         if (asking.runpath.empty()) {
             add(asking.rpath, origin);
-            if (by && program_.runpath.empty()) add(program_.rpath, folder_of(exe_path()));
+            if (by && program_.runpath.empty()) add(program_.rpath, folder_of(exe_));
         }
         const char* env = getauxval(AT_SECURE) ? nullptr : std::getenv("LD_LIBRARY_PATH");
         if (env && *env) add(env, origin);
@@ -331,10 +351,10 @@ public:
             return v;
         }
         v.path = lib->path;
-        const Object* target = lib.get();
+        Object* target = lib.get();
         add_loaded();
         // The library itself may already be loaded (by the same name or path).
-        if (const Object* same = known(name, lib->soname)) target = same;
+        if (Object* same = known(name, lib->soname)) target = read(*same);
         else add(std::move(lib), name);
         for (const std::string& fn : functions) {
             if (!defines(*target, fn)) {
@@ -348,14 +368,22 @@ public:
             if (o->loaded) continue;
             for (std::string_view n : o->needed) {
                 const std::string needed(n);
-                if (known(needed, {})) continue;
+                if (Object* k = known(needed, {})) {
+                    o->deps.push_back(k);
+                    continue;
+                }
                 auto dep = search(needed, o, broken);
                 if (!dep) {
                     v.missing = needed + " (needed by " + std::string(file_name(*o)) + ") is missing";
                     return v;
                 }
-                if (!known(needed, dep->soname)) add(std::move(dep), needed);
-                else names_.emplace(needed, known(needed, dep->soname));
+                if (Object* k = known(needed, dep->soname)) {
+                    names_.emplace(needed, k);
+                    o->deps.push_back(k);
+                } else {
+                    o->deps.push_back(dep.get());
+                    add(std::move(dep), needed);
+                }
             }
         }
         if (!versions_found(v.missing) || !symbols_found(v.missing)) return v;
@@ -364,9 +392,10 @@ public:
     }
 
 private:
+    std::string exe_;
     Object program_;
     std::deque<std::unique_ptr<Object>> objects_;
-    std::unordered_map<std::string, const Object*> names_;  // by name asked for and by soname
+    std::unordered_map<std::string, Object*> names_;  // by name asked for, file name and soname
     std::unique_ptr<LoaderCache> cache_;
 
     const LoaderCache& cache() {
@@ -399,7 +428,7 @@ private:
         return nullptr;
     }
 
-    const Object* known(const std::string& name, std::string_view soname) const {
+    Object* known(const std::string& name, std::string_view soname) const {
         auto it = names_.find(name);
         if (it == names_.end() && !soname.empty()) it = names_.find(std::string(soname));
         return it == names_.end() ? nullptr : it->second;
@@ -414,8 +443,21 @@ private:
         objects_.push_back(std::move(o));
     }
 
-    // The libraries the process has already loaded: their files say what
-    // they define, and they are not loaded again.
+    // A loaded library's file is read only when a symbol or a version is
+    // looked for in it; one that cannot be read defines nothing.
+    static Object* read(Object& o) {
+        if (!o.unread) return &o;
+        o.unread = false;
+        o.file = std::make_unique<MappedFile>(o.path);
+        if (read_object(o) != Kind::Usable) {
+            o.nsyms = o.nbuckets = o.verdefnum = 0;
+            o.syms = nullptr;
+        }
+        return &o;
+    }
+
+    // The libraries the process has already loaded, by their file names:
+    // they are not loaded again, and their files say what they define.
     void add_loaded() {
         std::vector<std::string> paths;
         dl_iterate_phdr(
@@ -426,11 +468,10 @@ private:
             },
             &paths);
         for (const std::string& p : paths) {
-            bool broken = false;
-            if (auto o = try_file(p, broken)) {
-                o->loaded = true;
-                add(std::move(o), p);
-            }
+            auto o = std::make_unique<Object>();
+            o->path = p;
+            o->loaded = o->unread = true;
+            add(std::move(o), p);
         }
     }
 
@@ -439,11 +480,33 @@ private:
         return s.st_shndx != SHN_UNDEF && s.st_name != 0 && (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE);
     }
 
-    static bool defines(const Object& o, const std::string& name) {
-        for (std::size_t i = 0; i < o.nsyms; ++i)
-            if (is_defined(o.syms[i]) && o.str(o.syms[i].st_name) == name) return true;
+    static std::uint32_t gnu_hash(std::string_view name) {
+        std::uint32_t h = 5381;
+        for (unsigned char c : name) h = h * 33 + c;
+        return h;
+    }
+
+    // Whether o defines the symbol, through its hash table where it has one.
+    static bool defines(const Object& o, std::string_view name, std::uint32_t h) {
+        if (o.nbuckets == 0) {
+            for (std::size_t i = 0; i < o.nsyms; ++i)
+                if (is_defined(o.syms[i]) && o.str(o.syms[i].st_name) == name) return true;
+            return false;
+        }
+        constexpr unsigned kBits = sizeof(ElfW(Addr)) * 8;
+        const ElfW(Addr) word = o.bloom[(h / kBits) % o.bloom_size];
+        const ElfW(Addr) mask = (ElfW(Addr)(1) << (h % kBits)) | (ElfW(Addr)(1) << ((h >> o.bloom_shift) % kBits));
+        if ((word & mask) != mask) return false;
+        std::uint32_t i = o.buckets[h % o.nbuckets];
+        if (i < o.symoffset) return false;
+        for (; i < o.nsyms; ++i) {
+            const std::uint32_t c = o.chain[i - o.symoffset];
+            if ((c | 1) == (h | 1) && is_defined(o.syms[i]) && o.str(o.syms[i].st_name) == name) return true;
+            if (c & 1) return false;
+        }
         return false;
     }
+    static bool defines(const Object& o, const std::string& name) { return defines(o, name, gnu_hash(name)); }
 
     // Every version a new object asks of a library is defined there, unless
     // it may be missing (a weak need) or that library has no versions at all.
@@ -455,7 +518,8 @@ private:
             for (std::size_t i = 0; i < o.verneednum; ++i) {
                 const auto* vn = o.file->at<ElfW(Verneed)>(off);
                 if (!vn) break;
-                const Object* from = known(std::string(o.str(vn->vn_file)), {});
+                Object* from = known(std::string(o.str(vn->vn_file)), {});
+                if (from) read(*from);
                 std::uint64_t aoff = off + vn->vn_aux;
                 for (unsigned k = 0; k < vn->vn_cnt; ++k) {
                     const auto* a = o.file->at<ElfW(Vernaux)>(aoff);
@@ -490,11 +554,9 @@ private:
 
     // Every symbol a new object binds to without a weak fallback is defined
     // by some object of the process or of the closure.
+    // The object's own dependencies are asked first: they are where a
+    // symbol almost always is.
     bool symbols_found(std::string& missing) {
-        std::unordered_set<std::string_view> defined;
-        for (const auto& o : objects_)
-            for (std::size_t i = 0; i < o->nsyms; ++i)
-                if (is_defined(o->syms[i])) defined.insert(o->str(o->syms[i].st_name));
         for (const auto& op : objects_) {
             const Object& o = *op;
             if (o.loaded) continue;
@@ -502,7 +564,14 @@ private:
                 const ElfW(Sym)& s = o.syms[i];
                 if (s.st_shndx != SHN_UNDEF || s.st_name == 0 || ELF64_ST_BIND(s.st_info) != STB_GLOBAL) continue;
                 const std::string_view name = o.str(s.st_name);
-                if (!name.empty() && !defined.count(name)) {
+                if (name.empty()) continue;
+                const std::uint32_t h = gnu_hash(name);
+                bool found = false;
+                for (Object* d : o.deps)
+                    if ((found = defines(*read(*d), name, h))) break;
+                for (std::size_t k = 0; !found && k < objects_.size(); ++k)
+                    found = defines(*read(*objects_[k]), name, h);
+                if (!found) {
                     missing = std::string(file_name(o)) + " needs " + std::string(name) + ", which nothing defines";
                     return false;
                 }
