@@ -164,6 +164,25 @@ void drop_maximize([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+// On X11 the server itself can paint the window black as it maps it (a
+// background pixel), so that the window starts black without a frame of the
+// game's own; the console's first present replaces it at once. Afterwards the
+// window has no background again, as SDL makes it: an uncovered part keeps
+// what it showed until the next repaint instead of flashing black. Returns
+// whether the window is on X11.
+bool x11_black_background([[maybe_unused]] SDL_Window* window, [[maybe_unused]] bool black) {
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (black) XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+    else XSetWindowBackgroundPixmap(info.info.x11.display, info.info.x11.window, None);
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 int key_char_code(int sym, unsigned mod) {
@@ -210,6 +229,8 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID beep_dev = 0;
     std::vector<std::int16_t> beep;
     std::int64_t beep_done_us = 0;
+    // The X server paints the window black until the first present.
+    bool black_background = false;
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
@@ -287,10 +308,13 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
         throw err;
     }
     drop_maximize(window);
+    black_background = x11_black_background(window, true);
     SDL_ShowWindow(window);
-    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
-        SDL_FillRect(s, nullptr, 0);
-        SDL_UpdateWindowSurface(window);
+    if (!black_background) {
+        if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+            SDL_FillRect(s, nullptr, 0);
+            SDL_UpdateWindowSurface(window);
+        }
     }
     // The full size is also the largest: the window can be shrunk, never enlarged.
     SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
@@ -594,6 +618,7 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
         SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     }
     clear_window = false;
+    if (black_background) black_background = !x11_black_background(window, false);
 }
 
 void SdlHost::Impl::relayout() {
