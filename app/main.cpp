@@ -3,6 +3,7 @@
 // program ends.
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ struct Journals {
     std::optional<qv::BestTable> start_table;
 };
 
-int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals) {
+int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals,
+        qv::ConsoleState&& state) {
     qv::Host* host = &window;
     std::unique_ptr<qv::journal::RecordingHost> recorder;
     std::unique_ptr<qv::journal::ReplayHost> replayer;
@@ -45,7 +47,7 @@ int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Jour
         replayer = std::make_unique<qv::journal::ReplayHost>(window, journals.replay);
         host = replayer.get();
     }
-    qv::Console console(*host);
+    qv::Console console(*host, std::move(state));
     auto game = std::make_unique<qv::Game>(console, midi);
     game->store = journals.store.get();
     try {
@@ -119,8 +121,11 @@ int main(int argc, char** argv) {
             // while the window comes up. It goes before the window does.
             std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
                 qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
+            // The console's pictures are made meanwhile too, on a thread of
+            // their own: touching their megabytes first costs milliseconds.
+            std::future<qv::ConsoleState> state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
             qv::SdlHost host;
-            const int status = run(host, *midi, parsed.options, journals);
+            const int status = run(host, *midi, parsed.options, journals, state.get());
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {
