@@ -131,7 +131,16 @@ bool BuiltinSynth::start() {
     if ((device_ = open_device()) == 0) return cannot("no audio device");
     started_ = true;
     closer_ = std::thread([this] { close_when_idle(); });
-    loader_ = std::thread([this] { load(); });
+    loader_ = std::thread([this] {
+        // The title's first frames go to the screen first: a load beside
+        // them (tens of libraries mapped) slows their first present by
+        // milliseconds. A note, or the end, does not wait for the grace.
+        std::unique_lock<std::mutex> lock(load_mutex_);
+        load_wake_.wait_for(lock, kLoadGrace, [this] { return load_asked_ != LoadAsked::No; });
+        if (load_asked_ == LoadAsked::Never) return;
+        lock.unlock();
+        load();
+    });
     return true;
 }
 
@@ -222,8 +231,14 @@ bool BuiltinSynth::load_synth(const FluidApi* a) {
 
 // Notes need the loaded synth: a note sent while the soundfont is still
 // loading waits for it (the title sends none, so in practice nothing waits).
-void BuiltinSynth::wait_loaded() {
-    if (loader_.joinable()) loader_.join();
+void BuiltinSynth::wait_loaded(LoadAsked why) {
+    if (!loader_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(load_mutex_);
+        if (load_asked_ == LoadAsked::No) load_asked_ = why;
+    }
+    load_wake_.notify_one();
+    loader_.join();
 }
 
 const std::string& BuiltinSynth::soundfont() {
@@ -245,7 +260,7 @@ bool BuiltinSynth::device_open() {
 
 void BuiltinSynth::stop() {
     close_audio();
-    wait_loaded();
+    wait_loaded(LoadAsked::Never);
     if (checker_.joinable()) checker_.join();
     if (void* synth = synth_.exchange(nullptr)) api_->delete_synth(synth);
     if (settings_) api_->delete_settings(settings_);

@@ -6,6 +6,7 @@
 // Notes arrive from the game thread; rendering happens only in the callback.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,6 +31,10 @@ inline constexpr int kIdleBuffersBeforeClose = 86;
 // near -12 dBFS (measured with TimGM6mb: -12.2 to -14.0 dBFS over the game's
 // five notes). FluidSynth's own default is far quieter.
 inline constexpr double kGain = 1.2;
+
+// How long after the open the synth starts loading unless a note asks for
+// it sooner: the title's first frames are on the screen by then.
+inline constexpr std::chrono::milliseconds kLoadGrace{250};
 
 // Keeps bursts of notes from clipping: a single blip passes untouched, while
 // many notes at once are turned down together (instant attack, so the output
@@ -103,6 +108,11 @@ private:
     void* settings_ = nullptr;
     std::atomic<void*> synth_{nullptr};
     std::thread loader_;
+    // The loader waits for kLoadGrace, or until a note or the end asks.
+    enum class LoadAsked { No, Now, Never };
+    std::mutex load_mutex_;
+    std::condition_variable load_wake_;
+    LoadAsked load_asked_ = LoadAsked::No;  // under load_mutex_
     // The check of the files, written by the checker; read after joining it.
     std::thread checker_;
     bool checked_ = false;
@@ -144,7 +154,7 @@ private:
     void wait_checked();
     void load();
     bool load_synth(const FluidApi* a);
-    void wait_loaded();
+    void wait_loaded(LoadAsked why = LoadAsked::Now);
     void stop();
     void close_audio();
     bool idle();
