@@ -582,6 +582,11 @@ void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
 // surface, whose old contents are gone) or a new layout, the whole picture.
 void SdlHost::Impl::show_rows(int row0, int row1) {
     if (window == nullptr || screen == nullptr) return;
+    // While the server's black is all the window has shown, a picture that
+    // is all black too (the title starts with a cleared screen) would change
+    // nothing: the first frame of the window's own waits for one that does.
+    const auto black = [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; };
+    if (black_background && std::all_of(screen, screen + kWindowW * kWindowH, black)) return;
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (s == nullptr) return;
     if (resized || s != last_surface || s->w != last_w || s->h != last_h) {
