@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,8 @@ struct Journals {
     int replay_status = -1;  // the replayed journal's exit line; -1 without one
 };
 
-int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals) {
+int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals,
+        qv::ConsoleState&& state) {
     qv::Host* host = &window;
     std::unique_ptr<qv::journal::RecordingHost> recorder;
     std::unique_ptr<qv::journal::ReplayHost> replayer;
@@ -57,7 +59,7 @@ int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Jour
         replayer = std::make_unique<qv::journal::ReplayHost>(window, journals.replay);
         host = replayer.get();
     }
-    qv::Console console(*host);
+    qv::Console console(*host, std::move(state));
     auto game = std::make_unique<qv::Game>(console, midi);
     game->store = journals.store.get();
     try {
@@ -159,6 +161,9 @@ int main(int argc, char** argv) {
             // while the window comes up. It goes before the window does.
             std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
                 qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
+            // The console's pictures are made meanwhile too, on a thread of
+            // their own: touching their megabytes first costs milliseconds.
+            std::future<qv::ConsoleState> state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
             qv::WindowSettings window;
             window.zoom = parsed.options.zoom;
             window.zoom_auto = parsed.options.zoom_auto;
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
             window.integer_scale = parsed.options.integer_scale;
             window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
             qv::SdlHost host(window);
-            const int status = run(host, *midi, parsed.options, journals);
+            const int status = run(host, *midi, parsed.options, journals, state.get());
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {

@@ -141,6 +141,9 @@ protected:
 class Console final : private LineEditPort {
 public:
     explicit Console(Host& host);
+    // With a state made beforehand (its pictures are megabytes, whose first
+    // touch costs milliseconds: a program may make them while its window opens).
+    Console(Host& host, ConsoleState&& state);
 
     // Drawing and text.
     void CLS(double mode);

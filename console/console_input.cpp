@@ -42,6 +42,8 @@ constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 
 Console::Console(Host& host) : host_(host) {}
 
+Console::Console(Host& host, ConsoleState&& state) : host_(host), s_(std::move(state)) {}
+
 void Console::put_key(int code) {
     if (code < 0 || code > 255) return;  // not a key the buffer can hold
     if (s_.keys.full()) {

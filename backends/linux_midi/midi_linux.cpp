@@ -20,11 +20,12 @@ constexpr std::int32_t kHandle = 1;
 // so that a player can route the notes elsewhere with aconnect.
 class LinuxMidiOut : public MidiOut {
 public:
-    // The built-in synth, where it may be the output, starts loading at once,
-    // while the window comes up.
+    // Whether the built-in synth, where it may be the output, can play is
+    // looked into at once, while the window comes up; it loads only once it
+    // is chosen.
     explicit LinuxMidiOut(MidiChoice choice) : choice_(std::move(choice)) {
         if (!choice_.soundfont.empty()) builtin_.use_soundfont(choice_.soundfont);
-        if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin) builtin_.preload();
+        if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin) builtin_.check_ahead();
     }
 
     unsigned num_devs() override {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "backends/linux_midi/library_check.h"
 #include "backends/linux_midi/midi_linux_seq.h"
 #include "backends/linux_midi/runtime_library.h"
 
@@ -39,31 +40,41 @@ struct FluidApi {
 
 namespace {
 
+// In the order of FluidApi's members, which load_api fills from it.
+constexpr const char* kFunctions[] = {
+    "fluid_set_log_function", "new_fluid_settings",      "delete_fluid_settings",   "fluid_settings_setnum",
+    "fluid_settings_setint",  "new_fluid_synth",         "delete_fluid_synth",      "fluid_synth_sfload",
+    "fluid_synth_noteon",     "fluid_synth_noteoff",     "fluid_synth_write_float", "fluid_synth_get_active_voice_count"};
+static_assert(sizeof kFunctions / sizeof kFunctions[0] == sizeof(FluidApi) / sizeof(void*));
+
 bool load_api(const RuntimeLibrary& lib, FluidApi& a) {
-    return lib.find("fluid_set_log_function", a.set_log_function) &&
-           lib.find("new_fluid_settings", a.new_settings) &&
-           lib.find("delete_fluid_settings", a.delete_settings) &&
-           lib.find("fluid_settings_setnum", a.settings_setnum) &&
-           lib.find("fluid_settings_setint", a.settings_setint) &&
-           lib.find("new_fluid_synth", a.new_synth) &&
-           lib.find("delete_fluid_synth", a.delete_synth) &&
-           lib.find("fluid_synth_sfload", a.sfload) &&
-           lib.find("fluid_synth_noteon", a.noteon) &&
-           lib.find("fluid_synth_noteoff", a.noteoff) &&
-           lib.find("fluid_synth_write_float", a.write_float) &&
-           lib.find("fluid_synth_get_active_voice_count", a.active_voices);
+    const char* const* n = kFunctions;
+    return lib.find(n[0], a.set_log_function) && lib.find(n[1], a.new_settings) &&
+           lib.find(n[2], a.delete_settings) && lib.find(n[3], a.settings_setnum) &&
+           lib.find(n[4], a.settings_setint) && lib.find(n[5], a.new_synth) && lib.find(n[6], a.delete_synth) &&
+           lib.find(n[7], a.sfload) && lib.find(n[8], a.noteon) && lib.find(n[9], a.noteoff) &&
+           lib.find(n[10], a.write_float) && lib.find(n[11], a.active_voices);
 }
 
-// Loaded once per run; nullptr when the library or a function is missing.
-const FluidApi* api() {
+// Loaded once per run; nullptr when the library or a function is missing,
+// with why in `why`.
+const FluidApi* api(std::string& why) {
+    static std::string error;
     static const FluidApi* loaded = []() -> const FluidApi* {
-        static const RuntimeLibrary lib("libfluidsynth.so.3");
-        if (!lib.loaded()) return nullptr;
+        static const RuntimeLibrary lib(kFluidLibrary);
+        if (!lib.loaded()) {
+            error = lib.error();
+            return nullptr;
+        }
         static FluidApi a{};
-        if (!load_api(lib, a)) return nullptr;
+        if (!load_api(lib, a)) {
+            error = "a function is missing";
+            return nullptr;
+        }
         for (int level = 0; level < kLogLevels; ++level) a.set_log_function(level, silent_log, nullptr);
         return &a;
     }();
+    why = error;
     return loaded;
 }
 
@@ -77,39 +88,78 @@ const std::vector<std::string>& soundfont_paths() {
     return paths;
 }
 
+const std::vector<std::string>& fluid_functions() {
+    static const std::vector<std::string> names(std::begin(kFunctions), std::end(kFunctions));
+    return names;
+}
+
 BuiltinSynth::~BuiltinSynth() { stop(); }
 
-// The loader keeps to its own copy of the library's functions: api_ belongs
-// to the game thread, which sets it before any device opens.
-void BuiltinSynth::preload() {
-    if (loader_.joinable() || started_) return;
-    loader_ = std::thread([this] {
-        if (const FluidApi* a = api()) load_synth(a);
-    });
+void BuiltinSynth::check_ahead() {
+    if (checker_.joinable() || checked_) return;
+    checker_ = std::thread([this] { check_files(); });
+}
+
+// Reads files only: the library's ELF tables and those of what it needs, and
+// the soundfonts' heads. The loader's lock stays free for SDL's own start.
+void BuiltinSynth::check_files() {
+    library_ok_ = elf::check_library(kFluidLibrary, fluid_functions()).ok;
+    soundfont_ok_ = soundfont_readable();
+}
+
+void BuiltinSynth::wait_checked() {
+    if (checker_.joinable()) checker_.join();
+    else if (!checked_) check_files();
+    checked_ = true;
 }
 
 bool BuiltinSynth::start() {
     if (running()) return true;
-    // The audio driver first (it fails at once where there is none), then the
-    // soundfont, and the device last: no device opens for a synth that cannot
-    // play. Without a preload the soundfont loads here; with one it may still
-    // be loading, and a soundfont that is there but fails to load leaves a
-    // synth that stays silent.
-    api_ = api();
+    // The library first, then the audio driver (it fails at once where there
+    // is none), then the soundfont, and the device last: no device opens for
+    // a synth that cannot play. All of it is known without loading FluidSynth,
+    // which then loads behind the open.
+    wait_checked();
     const auto cannot = [this](const char* why) {
         why_not_ = why;
         close_audio();
         return false;
     };
-    if (!api_) return cannot("libfluidsynth.so.3 is missing or cannot be loaded");
+    if (!library_ok_) return cannot("libfluidsynth.so.3 is missing or cannot be loaded");
     if (!open_audio()) return cannot("no audio device");
-    if (!soundfont_readable()) return cannot("no soundfont (such as timgm6mb-soundfont)");
-    if (!loader_.joinable() && synth_.load() == nullptr && !load_synth(api_))
-        return cannot("FluidSynth cannot start");
+    if (!soundfont_ok_) return cannot("no soundfont (such as timgm6mb-soundfont)");
     if ((device_ = open_device()) == 0) return cannot("no audio device");
     started_ = true;
     closer_ = std::thread([this] { close_when_idle(); });
+    loader_ = std::thread([this] {
+        // The title's first frames go to the screen first: a load beside
+        // them (tens of libraries mapped) slows their first present by
+        // milliseconds. A note, or the end, does not wait for the grace.
+        std::unique_lock<std::mutex> lock(load_mutex_);
+        load_wake_.wait_for(lock, kLoadGrace, [this] { return load_asked_ != LoadAsked::No; });
+        if (load_asked_ == LoadAsked::Never) return;
+        lock.unlock();
+        load();
+    });
     return true;
+}
+
+// On the loader's thread. What the files could not show (a library that
+// still fails to load, a soundfont FluidSynth refuses) leaves the synth
+// silent: the device renders nothing and closes a second later, notes are
+// dropped, and the player who started the game from a terminal learns why.
+void BuiltinSynth::load() {
+    std::string why;
+    const FluidApi* a = api(why);
+    if (a == nullptr) {
+        std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: %s cannot be loaded: %s\n",
+                     kFluidLibrary, why.c_str());
+        return;
+    }
+    api_ = a;
+    if (!load_synth(a))
+        std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot start "
+                             "with the soundfont\n");
 }
 
 bool BuiltinSynth::open_audio() {
@@ -181,8 +231,14 @@ bool BuiltinSynth::load_synth(const FluidApi* a) {
 
 // Notes need the loaded synth: a note sent while the soundfont is still
 // loading waits for it (the title sends none, so in practice nothing waits).
-void BuiltinSynth::wait_loaded() {
-    if (loader_.joinable()) loader_.join();
+void BuiltinSynth::wait_loaded(LoadAsked why) {
+    if (!loader_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(load_mutex_);
+        if (load_asked_ == LoadAsked::No) load_asked_ = why;
+    }
+    load_wake_.notify_one();
+    loader_.join();
 }
 
 const std::string& BuiltinSynth::soundfont() {
@@ -204,15 +260,15 @@ bool BuiltinSynth::device_open() {
 
 void BuiltinSynth::stop() {
     close_audio();
-    wait_loaded();
-    // The loader may have loaded without start() having set api_.
-    if (void* synth = synth_.exchange(nullptr)) api()->delete_synth(synth);
-    if (settings_) api()->delete_settings(settings_);
+    wait_loaded(LoadAsked::Never);
+    if (checker_.joinable()) checker_.join();
+    if (void* synth = synth_.exchange(nullptr)) api_->delete_synth(synth);
+    if (settings_) api_->delete_settings(settings_);
     settings_ = nullptr;
 }
 
-// Everything but the synth, which a preload may still be loading: a start
-// that fails does not wait for it (the synth goes with the output).
+// Everything but the synth, which the loader may still be loading (the
+// synth goes with the output).
 void BuiltinSynth::close_audio() {
     if (closer_.joinable()) {
         {

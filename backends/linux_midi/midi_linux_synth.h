@@ -1,9 +1,12 @@
 #pragma once
 // The built-in General MIDI synth: FluidSynth (libfluidsynth.so.3, opened with
 // dlopen) with a Debian GM soundfont, rendered from an SDL audio callback.
+// Whether it can play is decided from the files; the library is loaded
+// behind that decision, after SDL's video has started.
 // Notes arrive from the game thread; rendering happens only in the callback.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -29,6 +32,10 @@ inline constexpr int kIdleBuffersBeforeClose = 86;
 // five notes). FluidSynth's own default is far quieter.
 inline constexpr double kGain = 1.2;
 
+// How long after the open the synth starts loading unless a note asks for
+// it sooner: the title's first frames are on the screen by then.
+inline constexpr std::chrono::milliseconds kLoadGrace{250};
+
 // Keeps bursts of notes from clipping: a single blip passes untouched, while
 // many notes at once are turned down together (instant attack, so the output
 // never exceeds the threshold) and recover over a few hundred milliseconds.
@@ -50,6 +57,10 @@ private:
 // The soundfonts tried, in order.
 const std::vector<std::string>& soundfont_paths();
 
+// The library and the functions of it the synth uses.
+inline constexpr const char* kFluidLibrary = "libfluidsynth.so.3";
+const std::vector<std::string>& fluid_functions();
+
 struct FluidApi;
 
 class BuiltinSynth {
@@ -60,16 +71,20 @@ public:
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;
 
     // Loads this soundfont only, instead of trying the usual ones (before
-    // preload and start).
+    // check_ahead and start).
     void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
-    // Starts loading FluidSynth and the soundfont on a thread of its own, so
-    // that the load overlaps the window's start. Optional: start() loads
-    // whatever was not preloaded.
-    void preload();
-    // Opens the audio device (paused) for a synth that can play: FluidSynth
-    // is there and a soundfont is readable. The soundfont itself may still be
-    // loading: the first note waits for it. False, with nothing left open,
-    // when the synth cannot play.
+    // Starts finding out from the files alone whether FluidSynth would load
+    // and a soundfont is there, on a thread of its own, so that it overlaps
+    // the window's start. Nothing is loaded. Optional: start() checks
+    // whatever was not checked ahead.
+    void check_ahead();
+    // Opens the audio device (paused) for a synth that can play: FluidSynth's
+    // library is there with every function the synth uses, SDL's audio opens
+    // and a soundfont is readable. The library is then loaded and the
+    // soundfont read on a thread of their own: the first note waits for them.
+    // A load that fails after all leaves the synth silent and says so in one
+    // line on stderr. False, with nothing left open, when the synth cannot
+    // play.
     bool start();
     // Lets the audio callback run. Once nothing has sounded for a while the
     // device is closed, and the next note opens it again.
@@ -86,12 +101,23 @@ public:
     void note_off(int channel, int key);
 
 private:
-    const FluidApi* api_ = nullptr;
     // Written by the loader; the game thread reads them after joining it,
-    // the audio callback reads synth_ (nullptr until loaded: silence).
+    // the audio callback reads synth_ (nullptr until loaded: silence) and
+    // api_ only once it has seen synth_.
+    const FluidApi* api_ = nullptr;
     void* settings_ = nullptr;
     std::atomic<void*> synth_{nullptr};
     std::thread loader_;
+    // The loader waits for kLoadGrace, or until a note or the end asks.
+    enum class LoadAsked { No, Now, Never };
+    std::mutex load_mutex_;
+    std::condition_variable load_wake_;
+    LoadAsked load_asked_ = LoadAsked::No;  // under load_mutex_
+    // The check of the files, written by the checker; read after joining it.
+    std::thread checker_;
+    bool checked_ = false;
+    bool library_ok_ = false;
+    bool soundfont_ok_ = false;
     bool started_ = false;
     bool audio_initialised_ = false;
     // The device gate. gate_ orders the game thread's notes (and the reopen
@@ -124,8 +150,11 @@ private:
     std::uint32_t open_device();
     std::vector<std::string> candidates() const;
     bool soundfont_readable() const;
+    void check_files();
+    void wait_checked();
+    void load();
     bool load_synth(const FluidApi* a);
-    void wait_loaded();
+    void wait_loaded(LoadAsked why = LoadAsked::Now);
     void stop();
     void close_audio();
     bool idle();

@@ -5,15 +5,24 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace qv {
 
 class RuntimeLibrary {
 public:
     // Opens the library by its file name ("libasound.so.2"). It stays loaded
     // for the rest of the run: the functions found in it are kept that long.
-    explicit RuntimeLibrary(const char* file) : lib_(dlopen(file, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit RuntimeLibrary(const char* file) : lib_(dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
+        if (lib_ == nullptr) {
+            const char* e = dlerror();
+            error_ = e ? e : "";
+        }
+    }
 
     bool loaded() const { return lib_ != nullptr; }
+    // What the loader said when the library would not open.
+    const std::string& error() const { return error_; }
 
     // Sets fn to the library's function of that name; false when it has none.
     template <typename F>
@@ -24,6 +33,7 @@ public:
 
 private:
     void* lib_;
+    std::string error_;
 };
 
 }  // namespace qv

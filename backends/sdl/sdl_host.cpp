@@ -166,6 +166,25 @@ void drop_maximize([[maybe_unused]] SDL_Window* window) {
 #endif
 }
 
+// On X11 the server itself can paint the window black as it maps it (a
+// background pixel), so that the window starts black without a frame of the
+// game's own; the console's first present replaces it at once. Afterwards the
+// window has no background again, as SDL makes it: an uncovered part keeps
+// what it showed until the next repaint instead of flashing black. Returns
+// whether the window is on X11.
+bool x11_black_background([[maybe_unused]] SDL_Window* window, [[maybe_unused]] bool black) {
+#if defined(QV_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+    if (black) XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+    else XSetWindowBackgroundPixmap(info.info.x11.display, info.info.x11.window, None);
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::string zoom_text(double zoom) {
@@ -221,6 +240,8 @@ struct SdlHost::Impl {
     SDL_AudioDeviceID beep_dev = 0;
     std::vector<std::int16_t> beep;
     std::int64_t beep_done_us = 0;
+    // The X server paints the window black until the first present.
+    bool black_background = false;
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
@@ -314,10 +335,13 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     }
     drop_maximize(window);
     find_x11_connection();
+    black_background = x11_black_background(window, true);
     SDL_ShowWindow(window);
-    if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
-        SDL_FillRect(s, nullptr, 0);
-        SDL_UpdateWindowSurface(window);
+    if (!black_background) {
+        if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+            SDL_FillRect(s, nullptr, 0);
+            SDL_UpdateWindowSurface(window);
+        }
     }
     // The full size is also the largest: the window can be shrunk, never enlarged.
     SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
@@ -609,6 +633,11 @@ void SdlHost::present(const std::uint32_t* screen, int row0, int row1) {
 // surface, whose old contents are gone) or a new layout, the whole picture.
 void SdlHost::Impl::show_rows(int row0, int row1) {
     if (window == nullptr || screen == nullptr) return;
+    // While the server's black is all the window has shown, a picture that
+    // is all black too (the title starts with a cleared screen) would change
+    // nothing: the first frame of the window's own waits for one that does.
+    const auto black = [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; };
+    if (black_background && std::all_of(screen, screen + kWindowW * kWindowH, black)) return;
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (s == nullptr) return;
     if (resized || s != last_surface || s->w != last_w || s->h != last_h) {
@@ -645,6 +674,7 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
         SDL_UpdateWindowSurfaceRects(window, &rect, 1);
     }
     clear_window = false;
+    if (black_background) black_background = !x11_black_background(window, false);
 }
 
 // The layout is made in the surface's pixels, which on a high-density

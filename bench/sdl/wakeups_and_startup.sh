@@ -10,15 +10,17 @@
 #     pause (its first 1.2 s, the start found by first_frame_shim);
 #   - start-up: exec to the first drawn (non-black) title frame reaching the X
 #     server, less the time the main thread slept before it, and the same for
-#     startup_floor, started in turn, RUNS (7) each; medians and their ratio,
-#     and where the game's time goes (medians of its milestones).
+#     startup_floor, started in turn, RUNS (9) each; medians and their ratio,
+#     and where each program's time goes (medians of its milestones: libraries
+#     loaded, SDL video up, window made, first present, first drawn frame).
 # With OTHER=GAME2 the start-up also starts GAME2 in turn (another build of
-# the game, e.g. before a change), for a comparison measured in one run.
+# the game, e.g. before a change), for a comparison measured in one run: its
+# ratio and milestones are printed beside the game's.
 # Usage: [PARTS=startup|waiting] [OTHER=GAME2] wakeups_and_startup.sh GAME SHIM FLOOR [RUNS]
 # e.g. bench/sdl/wakeups_and_startup.sh build/app/quorvindelle \
 #        build/bench/sdl/libfirst_frame_shim.so build/bench/sdl/startup_floor
 set -u
-game=$1 shim=$2 floor=$3 runs=${4:-7}
+game=$1 shim=$2 floor=$3 runs=${4:-9}
 work=${WORK:-$(mktemp -d)}
 game_pid=""
 fail() { echo "FAIL: $*"; exit 1; }
@@ -99,11 +101,26 @@ one_start() {
     stop_game
     awk -v t0="$t0" '{ v[$1] = $2 }
         function at(k) { return v[k] ? sprintf("%.1f", (v[k] - t0) / 1e6) : "-" }
-        END { printf "%.1f %s %s %s %s %s %s %s\n", (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6,
-              at("loaded_ns"), at("video_ns"), at("window_ns"), at("text_input_ns"), at("audio_open_ns"), at("audio_opened_ns"), at("audio_play_ns") }' "$work/first"
+        END { printf "%.1f %s %s %s %s %s %s %s %s %s\n", (v["first_drawn_ns"] - t0 - v["slept_before_ns"]) / 1e6,
+              at("loaded_ns"), at("video_ns"), at("window_ns"), at("text_input_ns"), at("audio_open_ns"),
+              at("audio_opened_ns"), at("audio_play_ns"), at("first_present_ns"), at("first_drawn_ns") }' "$work/first"
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+# The medians of one program's milestones, from its starts file $2, as one line
+# under the label $1; a milestone it never reaches is left out.
+milestones() {
+    local names=("" "libraries loaded" "SDL video up" "window made" "text input on" "audio device opening"
+                 "audio device open" "MIDI output open" "first present" "first drawn frame")
+    local line k m
+    line=$(printf '    %-28s' "$1:")
+    for k in 2 3 4 5 6 7 8 9 10; do
+        m=$(cut -d' ' -f$k "$2" | grep -v -- - | median)
+        [ -n "$m" ] && line+=" ${names[$((k - 1))]} $m;"
+    done
+    echo "$line"
+}
 
 startup() {  # $1: SDL_AUDIODRIVER
     local driver=$1 i g f
@@ -111,9 +128,9 @@ startup() {  # $1: SDL_AUDIODRIVER
     : >"$work/floor_starts"
     : >"$work/other_starts"
     for ((i = 0; i < runs; i++)); do
-        one_start "$game" "$driver" >>"$work/game_starts"
         one_start "$floor" "$driver" >>"$work/floor_starts"
         [ -n "${OTHER:-}" ] && one_start "$OTHER" "$driver" >>"$work/other_starts"
+        one_start "$game" "$driver" >>"$work/game_starts"
     done
     g=$(cut -d' ' -f1 "$work/game_starts" | median)
     f=$(cut -d' ' -f1 "$work/floor_starts" | median)
@@ -125,12 +142,10 @@ startup() {  # $1: SDL_AUDIODRIVER
         o=$(cut -d' ' -f1 "$work/other_starts" | median)
         echo "    $OTHER: median $o ms, ratio to the floor $(awk -v g="$o" -v f="$f" 'BEGIN { printf "%.2f", g / f }'); runs (ms): $(cut -d' ' -f1 "$work/other_starts" | tr '\n' ' ')"
     fi
-    local names=("" "libraries loaded" "SDL video started" "window made" "text input on" "audio device opening" "audio device open" "MIDI output open")
-    local line="    game milestones after exec (medians, ms):"
-    for k in 2 3 4 5 6 7 8; do
-        line+=" ${names[$((k - 1))]} $(cut -d' ' -f$k "$work/game_starts" | grep -v -- - | median);"
-    done
-    echo "$line first drawn frame $g"
+    echo "    milestones after exec (medians, ms):"
+    milestones floor "$work/floor_starts"
+    [ -n "${OTHER:-}" ] && milestones "$OTHER" "$work/other_starts"
+    milestones "$game" "$work/game_starts"
 }
 
 echo "(a shared machine: other builds and tests run beside this; load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"

@@ -11,18 +11,24 @@
 #                     disk driver, whose file appears): the check the other
 #                     cases rely on;
 #   no_soundfont      /usr/share/sounds covered by an empty folder;
+#   not_a_soundfont   /usr/share/sounds covered by one whose default-GM.sf2 is
+#                     a RIFF file of another form (WAVE);
 #   no_libfluidsynth  the library covered by an empty file;
 #   no_libasound      the library covered by one holding only the functions
 #                     SDL2 links, all finding nothing (SDL2 itself needs the file);
 #   fake_libraries    each fake library set the sound tests build, found first
 #                     on the library path, with SDL_AUDIODRIVER unset so that
-#                     SDL's own ALSA audio calls into the fakes too.
+#                     SDL's own ALSA audio calls into the fakes too;
+#   fluidsynth_checks a libfluidsynth.so.3 lacking one function (no device, as
+#                     without the library), and one that passes every check of
+#                     its files but that the loader refuses: the device opens,
+#                     the game plays on in silence and says so in one line.
 # The game gets no option and no variable of its own: files are hidden with
 # bind mounts in a private mount namespace (root and unshare needed, else the
 # case is skipped with status 77, as it is when Xvfb cannot start).
-# Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR [FAKE_DIR BROKEN_DIR]
+# Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR [FAKE_DIR BROKEN_DIR LACKING_DIR TLS_DIR]
 set -u
-case=$1 game=$2 xclose=$3 standin=$4 fake_dir=${6:-} broken_dir=${7:-}
+case=$1 game=$2 xclose=$3 standin=$4 fake_dir=${6:-} broken_dir=${7:-} lacking_dir=${8:-} tls_dir=${9:-}
 game_env=()
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 test_case=$case
@@ -140,6 +146,24 @@ no_soundfont)
     start_xvfb
     mkdir -p "$work/empty"
     run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty" "no soundfont"
+    ;;
+not_a_soundfont)
+    need_mounts
+    start_xvfb
+    mkdir -p "$work/sounds/sf2"
+    printf 'RIFF\044\0\0\0WAVEfmt \020\0\0\0\001\0\002\0\104\254\0\0\020\261\002\0\004\0\020\0data\0\0\0\0' \
+        >"$work/sounds/sf2/default-GM.sf2"
+    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a WAVE file" "no soundfont"
+    ;;
+fluidsynth_checks)
+    start_xvfb
+    [ -n "$lacking_dir" ] && [ -n "$tls_dir" ] || fail "the fake FluidSynth folders are not given"
+    game_env=(LD_LIBRARY_PATH="$lacking_dir:$fake_dir")
+    run_game disk "" "" no "libfluidsynth.so.3 lacking one function" "libfluidsynth.so.3 is missing"
+    game_env=(LD_LIBRARY_PATH="$tls_dir:$fake_dir")
+    run_game disk "" "" any "libfluidsynth.so.3 that passes the checks but cannot load" "cannot be loaded"
+    [ -e "$SDL_DISKAUDIOFILE" ] && grep -q 'libfluidsynth.so.3 cannot be loaded: ' "$work/err.game" ||
+        fail "the device did not open, or the failed load was not said: $(cat "$work/err.game")"
     ;;
 no_libfluidsynth)
     need_mounts

@@ -1,75 +1,83 @@
-/* A libfluidsynth.so.3 that renders silence and lets a test hold the audio
- * callback at a chosen moment: the n-th question for the active voices (the
- * one the callback asks on each idle buffer) waits until a note comes. */
-#include <pthread.h>
-#include <string.h>
+/* A libfluidsynth.so.3 with the functions the built-in synth uses, for the
+ * tests of its start. It writes each call that matters to the file named by
+ * FAKE_FLUID_LOG, one line each ("sfload begin", "noteon 0 60 127", "render
+ * note", ...). Its soundfont load waits until the file named by
+ * FAKE_FLUID_GATE exists (when that variable is set), so that a test can hold
+ * the load while the game sends a note. Rendering gives a constant level for
+ * one buffer after each note-on, so the notes can be found in the audio.
+ *
+ * Built three ways: as it is; with FAKE_WITHOUT_NOTEOFF, lacking one function;
+ * and with FAKE_HUGE_TLS, which every check of its files passes but the
+ * loader refuses (its thread-local block is too large for the static space a
+ * library loaded at run time may take). */
+#include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
-static int hold_at = 0, calls = 0, holding = 0;
-static unsigned notes = 0;
-static int settings, synth;
+static int synth_object, settings_object;
+static int pending_notes;
+
+static void note(const char* line) {
+    const char* path = getenv("FAKE_FLUID_LOG");
+    FILE* f = path ? fopen(path, "a") : NULL;
+    if (!f) return;
+    fprintf(f, "%s\n", line);
+    fclose(f);
+}
+
+#ifdef FAKE_HUGE_TLS
+static __thread char huge[8 << 20] __attribute__((tls_model("initial-exec")));
+char* fake_fluid_huge(void) { return huge; }
+#endif
 
 typedef void (*log_function)(int, const char*, void*);
-log_function fluid_set_log_function(int level, log_function f, void* data) {
-    (void)level, (void)f, (void)data;
-    return 0;
+log_function fluid_set_log_function(int level, log_function fn, void* data) {
+    (void)level, (void)fn, (void)data;
+    return NULL;
 }
-void* new_fluid_settings(void) { return &settings; }
+void* new_fluid_settings(void) { return &settings_object; }
 void delete_fluid_settings(void* s) { (void)s; }
-int fluid_settings_setnum(void* s, const char* name, double v) { (void)s, (void)name, (void)v; return 0; }
-int fluid_settings_setint(void* s, const char* name, int v) { (void)s, (void)name, (void)v; return 0; }
-void* new_fluid_synth(void* s) { (void)s; return &synth; }
-void delete_fluid_synth(void* s) { (void)s; }
-int fluid_synth_sfload(void* s, const char* path, int reset) { (void)s, (void)path, (void)reset; return 1; }
-int fluid_synth_noteon(void* s, int ch, int key, int vel) {
-    (void)s, (void)ch, (void)key, (void)vel;
-    pthread_mutex_lock(&lock);
-    ++notes;
-    pthread_cond_broadcast(&changed);
-    pthread_mutex_unlock(&lock);
-    return 0;
-}
-int fluid_synth_noteoff(void* s, int ch, int key) { (void)s, (void)ch, (void)key; return 0; }
-int fluid_synth_write_float(void* s, int len, void* l, int loff, int linc, void* r, int roff, int rinc) {
-    (void)s;
-    for (int i = 0; i < len; ++i) {
-        ((float*)l)[loff + i * linc] = 0.0f;
-        ((float*)r)[roff + i * rinc] = 0.0f;
+int fluid_settings_setnum(void* s, const char* name, double v) { return (void)s, (void)name, (void)v, 0; }
+int fluid_settings_setint(void* s, const char* name, int v) { return (void)s, (void)name, (void)v, 0; }
+void* new_fluid_synth(void* settings) { return (void)settings, &synth_object; }
+void delete_fluid_synth(void* synth) { (void)synth; }
+
+int fluid_synth_sfload(void* synth, const char* file, int reset) {
+    (void)synth, (void)file, (void)reset;
+    note("sfload begin");
+    const char* gate = getenv("FAKE_FLUID_GATE");
+    /* At most about 20 s: a test that never opens the gate fails, not hangs. */
+    for (int i = 0; gate && access(gate, F_OK) != 0 && i < 20000; ++i) {
+        const struct timespec ms = {0, 1000000};
+        nanosleep(&ms, NULL);
     }
-    return 0;
+    note("sfload end");
+    return 1;
 }
-int fluid_synth_get_active_voice_count(void* s) {
-    (void)s;
-    pthread_mutex_lock(&lock);
-    if (hold_at > 0 && ++calls == hold_at) {
-        const unsigned seen = notes;
-        holding = 1;
-        pthread_cond_broadcast(&changed);
-        while (notes == seen) pthread_cond_wait(&changed, &lock);
-        holding = 0;
-        hold_at = 0;
-    }
-    pthread_mutex_unlock(&lock);
+
+int fluid_synth_noteon(void* synth, int channel, int key, int velocity) {
+    (void)synth;
+    char line[64];
+    snprintf(line, sizeof line, "noteon %d %d %d", channel, key, velocity);
+    note(line);
+    if (velocity > 0) __atomic_add_fetch(&pending_notes, 1, __ATOMIC_SEQ_CST);
     return 0;
 }
 
-/* The test's side. */
-void fake_fluid_hold_at(int n) {
-    pthread_mutex_lock(&lock);
-    hold_at = n;
-    calls = 0;
-    pthread_mutex_unlock(&lock);
-}
-int fake_fluid_wait_holding(int seconds) {
-    struct timespec until;
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += seconds;
-    pthread_mutex_lock(&lock);
-    while (!holding && pthread_cond_timedwait(&changed, &lock, &until) == 0) {
+#ifndef FAKE_WITHOUT_NOTEOFF
+int fluid_synth_noteoff(void* synth, int channel, int key) { return (void)synth, (void)channel, (void)key, 0; }
+#endif
+
+int fluid_synth_write_float(void* synth, int len, void* lout, int loff, int lincr, void* rout, int roff, int rincr) {
+    (void)synth;
+    const int sounding = __atomic_exchange_n(&pending_notes, 0, __ATOMIC_SEQ_CST) > 0;
+    if (sounding) note("render note");
+    for (int i = 0; i < len; ++i) {
+        ((float*)lout)[loff + i * lincr] = sounding ? 0.25f : 0.0f;
+        ((float*)rout)[roff + i * rincr] = sounding ? 0.25f : 0.0f;
     }
-    const int h = holding;
-    pthread_mutex_unlock(&lock);
-    return h;
+    return 0;
 }
+
+int fluid_synth_get_active_voice_count(void* synth) { return (void)synth, __atomic_load_n(&pending_notes, __ATOMIC_SEQ_CST); }

@@ -1,8 +1,8 @@
 // Drives the Linux MIDI output the way the game does, for the output tests:
 //   midi_probe [--measure] [--midi=PORT] [--mute] [--soundfont=FILE] [NOTE@MS]... [end@MS]
 // runs MOPEN on a headless console and prints MidiOk and the first text row;
-// with an output it plays MON(NOTE) MS milliseconds after the open, then waits
-// until end@MS. With --measure it also prints the cost of choosing the output
+// with an output it plays MON(NOTE) MS milliseconds after the open (printing
+// "sending NOTE" before and "sent NOTE at MS" after), then waits until end@MS. With --measure it also prints the cost of choosing the output
 // and, under SDL's disk driver, how much audio was written at each send.
 //
 // The built-in synth closes its device while nothing sounds, and SDL's disk
@@ -177,6 +177,9 @@ int run(int argc, char** argv, bool measure) {
         if (std::strncmp(argv[i], "end", 3) == 0) break;
         const auto n = static_cast<std::int16_t>(std::strtol(argv[i], nullptr, 10));
         const long frames_before = measure ? disk_frames() : -1;
+        // Said before the send, which may wait for the built-in synth's load.
+        std::printf("sending %d\n", n);
+        std::fflush(stdout);
         qv::MON(g, n);
         std::printf("sent %d at %.1f", n, ms_since(t0));
         if (measure) std::printf(" disk_frames=%ld", frames_before);
