@@ -1,9 +1,59 @@
-# Sourced by the real-window tests: a private Xvfb display and session bus for
-# the program under test, and waiting for a condition. The including script
-# sets $work and defines fail and skip; cleanup_x_session ends what this
-# started (call it from the script's EXIT trap).
+# Sourced by every real-window test: the prologue and clean-up they share, a
+# private Xvfb display and session bus for the program under test, and waiting
+# for a condition. A test is then its own steps and nothing else:
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
+#   begin_test "$1" xdotool xwd     # its work folder, emptied; the tools it needs
+#   start_x_session                 # when it needs a display
+#   "$game" ... & app_pid=$!        # ended at exit if still running
+#   openbox & track $!              # so is anything else it starts
+#
+# fail and skip end the test (status 1, or 77 for skipped); a test that sets
+# test_case has it named in their lines, and one that defines on_fail has it
+# called before a failure's exit (to show a log, say).
 
-xvfb_pid="" dbus_pid=""
+xvfb_pid="" dbus_pid="" app_pid="" test_case=""
+tracked_pids=()
+
+fail() {
+    echo "FAIL${test_case:+ ($test_case)}: $*"
+    if declare -F on_fail >/dev/null; then on_fail; fi
+    exit 1
+}
+
+skip() {
+    echo "SKIP${test_case:+ ($test_case)}: $*"
+    exit 77
+}
+
+# begin_test WORKDIR [TOOL...]: $work is WORKDIR, made empty; each TOOL must be
+# on PATH; at exit the program under test ($app_pid), everything tracked and
+# the X session are ended, whatever the way out.
+begin_test() {
+    work=$1
+    shift
+    rm -rf "${work:?}"
+    mkdir -p "$work"
+    trap end_test EXIT
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh test installs it)"
+    done
+}
+
+# track PID: a helper process (window manager, compositor, input method) the
+# test's exit ends, the last started first.
+track() { tracked_pids+=("$1"); }
+
+end_test() {
+    local i
+    end_process "$app_pid"
+    for ((i = ${#tracked_pids[@]} - 1; i >= 0; i--)); do
+        end_process "${tracked_pids[i]}"
+    done
+    cleanup_x_session
+    wait 2>/dev/null
+}
 
 # Waits up to $2 seconds (tenths allowed) for the command $1 to succeed.
 wait_for() {
@@ -89,3 +139,12 @@ bind_keys() {
 }
 
 window_id() { xdotool search --name '^Quorvindelle/S$' 2>/dev/null | head -n1; }
+
+# start_app COMMAND...: the program under test, its output in $work/app.out and
+# $work/app.err, as $app_pid; returns once its window is there, as $wid.
+start_app() {
+    "$@" >"$work/app.out" 2>"$work/app.err" &
+    app_pid=$!
+    wait_for '[ -n "$(window_id)" ]' 10 || fail "no window named Quorvindelle/S: $(cat "$work/app.err")"
+    wid=$(window_id)
+}

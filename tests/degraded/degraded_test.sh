@@ -22,21 +22,11 @@
 # case is skipped with status 77, as it is when Xvfb cannot start).
 # Usage: degraded_test.sh CASE GAME X_CLOSE STANDIN_ASOUND WORKDIR [FAKE_DIR BROKEN_DIR]
 set -u
-case=$1 game=$2 xclose=$3 standin=$4 work=$5 fake_dir=${6:-} broken_dir=${7:-}
+case=$1 game=$2 xclose=$3 standin=$4 fake_dir=${6:-} broken_dir=${7:-}
 game_env=()
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid=""
-cleanup() {
-    end_process "$app_pid"
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL ($case): $*"; exit 1; }
-skip() { echo "SKIP ($case): $*"; exit 77; }
+test_case=$case
+begin_test "$5"
 
 no_display() {
     local status

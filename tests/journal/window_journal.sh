@@ -16,39 +16,14 @@
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-work=$1 game=$2 runner=$3 xclose=$4
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-
+game=$2 runner=$3 xclose=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in xdotool xwd convert compare md5sum; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+begin_test "$1" xdotool xwd convert compare md5sum
 export SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
 start_x_session
 bind_keys 'テスト'
 
-start_game() {
-    "$game" --mute "$@" >"$work/app.out" 2>"$work/app.err" &
-    app_pid=$!
-    wait_for '[ -n "$(window_id)" ]' 10 || fail "no window: $(cat "$work/app.err")"
-    wid=$(window_id)
-}
+start_game() { start_app "$game" --mute "$@"; }
 
 # The window's picture, as the X server has it.
 grab() { xwd -id "$wid" -silent >"$1" 2>/dev/null; }

@@ -11,31 +11,9 @@
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-work=$1 game=$2 headless=$3 find_picture=$4
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-
+game=$2 headless=$3 find_picture=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid="" wm_pid="" ibus_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$ibus_pid" ] && kill "$ibus_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in ibus-daemon ibus openbox xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh test installs it)"
-done
+begin_test "$1" ibus-daemon ibus openbox xdotool import
 [ -e /usr/share/ibus/component/anthy.xml ] || fail "ibus-anthy is not installed (scripts/deps.sh test installs it)"
 
 # The pictures the window must show, from the headless runner.
@@ -69,9 +47,11 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 mkdir -p "$HOME"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
+track "$wm_pid"
 # ibus-anthy is a Python program of the system's Python.
 PATH=/usr/bin:/bin ibus-daemon --xim --panel=disable >"$work/ibus.log" 2>&1 &
 ibus_pid=$!
+track "$ibus_pid"
 # Setting the engine may answer a failure while the engine still starts: ask
 # which engine is on.
 wait_for 'PATH=/usr/bin:/bin ibus engine anthy >/dev/null 2>&1; [ "$(PATH=/usr/bin:/bin ibus engine 2>/dev/null)" = anthy ]' 15 || fail "IBus did not take the Anthy engine: $(tail -3 "$work/ibus.log")"

@@ -7,24 +7,9 @@
 # request with status 0, printing nothing.
 # Usage: package_test.sh BUILD_DIR WORKDIR X_CLOSE
 set -u
-build=$1 work=$2 xclose=$3
-rm -rf "$work"
-mkdir -p "$work"
-
+build=$1 xclose=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid=""
-cleanup() {
-    end_process "$app_pid"
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-
-for tool in cpack dpkg-deb lintian appstreamcli xdotool xwd convert; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+begin_test "$2" cpack dpkg-deb lintian appstreamcli xdotool xwd convert
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(cat "$work/cpack.log")"

@@ -16,31 +16,10 @@
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-work=$1 probe=$2 find_picture=$3 title_frame=${4:-} game=${5:-}
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-
+probe=$2 find_picture=$3 title_frame=${4:-} game=${5:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid="" weston_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/weston.log" ] && tail -5 "$work/weston.log"
-    exit 1
-}
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in weston xdotool import; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh test installs it)"
-done
+on_fail() { [ -f "$work/weston.log" ] && tail -5 "$work/weston.log"; }
+begin_test "$1" weston xdotool import
 
 start_x_session 1280x1024
 echo "Xvfb on $DISPLAY"
@@ -53,6 +32,7 @@ printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n' >"$w
 weston -B x11-backend.so --config="$work/weston.ini" --socket="$socket" --use-pixman --width=1100 --height=900 \
     >"$work/weston.log" 2>&1 &
 weston_pid=$!
+track "$weston_pid"
 wait_for '[ -S "$XDG_RUNTIME_DIR/$socket" ]' 10 || fail "weston did not start"
 sleep 1  # its shell draws the desktop first
 echo "weston on Wayland socket $socket"

@@ -14,28 +14,9 @@
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-work=$1 probe=$2 xclose=$3 title_frame=${4:-} game=${5:-} headless=${6:-}
-mkdir -p "$work"
-rm -rf "${work:?}"/*
-
+probe=$2 xclose=$3 title_frame=${4:-} game=${5:-} headless=${6:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-app_pid=""
-cleanup() {
-    end_process "$app_pid"
-    cleanup_x_session
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
+begin_test "$1" xdotool xwininfo xprop xwd compare convert
 
 start_xvfb() {
     start_x_session 1400x1450
@@ -43,20 +24,8 @@ start_xvfb() {
     echo "Xvfb on $DISPLAY"
 }
 
-for tool in xdotool xwininfo xprop xwd compare convert; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 unset WAYLAND_DISPLAY
-
-
-# Starts $@ with output in $work/app.out and waits for its window.
-start_app() {
-    "$@" >"$work/app.out" 2>"$work/app.err" &
-    app_pid=$!
-    wait_for '[ -n "$(window_id)" ]' 10 || fail "no window named Quorvindelle/S: $(cat "$work/app.err")"
-    wid=$(window_id)
-}
 
 check_window() {
     local info hints
@@ -342,6 +311,7 @@ zoom_test() {
     command -v openbox >/dev/null || fail "openbox is not installed (scripts/deps.sh test installs it)"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
+    track "$wm_pid"
     wait_for 'xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q _NET_WM_ACTION_CLOSE' 10 ||
         fail "openbox did not take the window"
     xdotool windowactivate --sync "$wid" 2>/dev/null
