@@ -199,9 +199,7 @@ const QvPage = (() => {
         blocksCtx = blocks.getContext('2d', { alpha: false });
         blocksCtx.imageSmoothingEnabled = false;
       }
-      dirty0 = 0;
-      dirty1 = H;
-      draw();
+      redraw(0, H);
     }
     placeField();
   }
@@ -436,6 +434,8 @@ const QvPage = (() => {
     // One pointer plays: a second finger on the picture is not a second button.
     if (!e.isPrimary) return;
     if (e.button !== 0 && e.button !== 2) return;
+    // A pointer goes down only with no button down before: none is stale any more.
+    stale = 0;
     canvas.setPointerCapture(e.pointerId);
     buttons(e);
   });
@@ -443,7 +443,11 @@ const QvPage = (() => {
     if (!e.isPrimary || (!held.size && !hasFocus())) return;
     buttons(e);
   });
-  canvas.addEventListener('pointerup', (e) => { if (e.isPrimary && held.size) buttons(e); });
+  canvas.addEventListener('pointerup', (e) => {
+    if (!e.isPrimary) return;
+    if (held.size) buttons(e);
+    else stale &= e.buttons;
+  });
   // The browser took the pointer (a touch turned into a scroll, say): the release where it was last.
   canvas.addEventListener('pointercancel', (e) => { if (e.isPrimary) releaseHeld(); });
   canvas.addEventListener('lostpointercapture', (e) => { if (e.isPrimary) releaseHeld(); });
