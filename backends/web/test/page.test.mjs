@@ -380,6 +380,11 @@ async function dragAndLose(lose) {
   await page.waitForTimeout(300);
   await idle(page, 0);
   assert.equal(await differs(page, shot('thrown.png')), '', 'the throw went where the drag was, not toward a later click');
+  // The buttons are free again: the next click places the ball.
+  n = await waits(page);
+  await page.mouse.click(...await at(page, 220, 17));
+  await idle(page, n);
+  assert.notEqual(await differs(page, shot('thrown.png')), '', 'the next click placed the ball');
   assert.deepEqual(faults, []);
   await context.close();
 }
