@@ -29,7 +29,15 @@ const QvPage = (() => {
   let zoom = 1;         // CSS pixels per picture pixel
   let caretAt = null;   // [x, y, w, h] of a line entry's caret cell, or null
   let touchMode = false;
-  const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0, turns: 0 };
+  // The bench's figures (backends/web/bench): the longest run of the game's
+  // code between two of its waits, and the longest drawing of a frame, in ms.
+  const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0, turns: 0,
+    longestRun: 0, longestDraw: 0 };
+  let resumed = 0;   // when the game's code last took the main thread
+  const paused = (p) => {
+    metrics.longestRun = Math.max(metrics.longestRun, performance.now() - resumed);
+    return p.then(() => { resumed = performance.now(); });
+  };
   const testHooks = window.QvTest || null;
   const onFile = location.protocol === 'file:';
 
@@ -125,7 +133,7 @@ const QvPage = (() => {
     panel.classList.toggle('folded', foldable && on);
     foldButton.setAttribute('aria-expanded', String(!on));
   }
-  foldButton.addEventListener('click', () => setFold(!folded));
+  foldButton.addEventListener('click', () => { setFold(!folded); field.focus({ preventScroll: true }); });
 
   function layout() {
     const dpr = window.devicePixelRatio || 1;
@@ -208,6 +216,11 @@ const QvPage = (() => {
   function draw() {
     drawPending = false;
     if (dirty0 >= dirty1) return;
+    const t = performance.now();
+    paint();
+    metrics.longestDraw = Math.max(metrics.longestDraw, performance.now() - t);
+  }
+  function paint() {
     const k = factor, r0 = dirty0, r1 = dirty1;
     dirty0 = H;
     dirty1 = 0;
@@ -279,21 +292,21 @@ const QvPage = (() => {
         if (queue.length) return Promise.resolve();
         metrics.idleWaits++;
         r.waiting = true;
-        return new Promise((res) => {
+        return paused(new Promise((res) => {
           let timer = 0;
           wake = () => { clearTimeout(timer); res(); };
           if (ms >= 0) timer = setTimeout(() => { wake = null; r.waiting = false; res(); }, ms);
-        });
+        }));
       },
       sleep(ms) {
         // The page's tests keep the picture a long pause shows (the title's last moment).
         if (testHooks && ms >= 1000) testHooks.pauses.push(ctx.getImageData(0, 0, W, H));
-        return new Promise((res) => setTimeout(res, ms));
+        return paused(new Promise((res) => setTimeout(res, ms)));
       },
       // The game runs behind its pace: it gives the browser its turn.
       yieldNow() {
         metrics.turns++;
-        return turns();
+        return paused(turns());
       },
       present(bytes, row0, row1) {
         ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), W, row1 - row0), 0, row0);

@@ -123,7 +123,7 @@ for (const rate of [1, 4]) {
   await page.mouse.move(...await box(300, 300));
   await page.mouse.down();
   n = await idle(page, n);
-  await page.evaluate(() => QvBench.watchFrames());
+  await page.evaluate(() => { QvBench.watchFrames(); QvPage.metrics.longestRun = QvPage.metrics.longestDraw = 0; });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   const t0 = await page.evaluate(() => performance.now());
   await page.mouse.up();
@@ -135,11 +135,13 @@ for (const rate of [1, 4]) {
     let gap = 0;
     for (let i = 1; i < f.length; i++) gap = Math.max(gap, f[i] - f[i - 1]);
     const long = QvBench.longTasks.filter(([s]) => s >= t0 && s <= t1).map(([, d]) => d);
-    return { span: t1 - t0, gap, longest: long.length ? Math.max(...long) : 0, longCount: long.length, updates: u.length };
+    return { span: t1 - t0, gap, longest: long.length ? Math.max(...long) : 0, longCount: long.length, updates: u.length,
+      run: QvPage.metrics.longestRun, draw: QvPage.metrics.longestDraw };
   }, t0);
   console.log(`strike throw at CPU x${rate}: ${(r.span / 1000).toFixed(1)} s, ${r.updates} picture updates; ` +
     `longest task ${r.longest ? r.longest.toFixed(0) + ' ms' : 'under 50 ms'} (${r.longCount} over 50 ms); ` +
-    `longest gap between drawn frames ${r.gap.toFixed(0)} ms`);
+    `longest gap between drawn frames ${r.gap.toFixed(0)} ms` +
+    (r.run ? `; the game's longest run between waits ${r.run.toFixed(0)} ms, the longest frame drawing ${r.draw.toFixed(0)} ms` : ''));
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await context.close();
 }

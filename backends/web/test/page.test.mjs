@@ -445,14 +445,22 @@ describe('the page on every device', { concurrency: true }, () => {
       },
     })),
     {
-      name: 'fullscreen and large screens: the picture centred at the largest scale, the controls on screen',
+      name: 'fullscreen, large screens and one with no room to spare: the picture centred at the largest scale, the controls on screen',
       run: async () => {
-        for (const [w, h] of [[1280, 720], [2560, 1440], [3840, 2160]]) {
+        for (const [w, h] of [[1280, 720], [2560, 1440], [3840, 2160], [700, 770]]) {
           const { context, page, faults } = await open({ viewport: { width: w, height: h } });
           await idle(page);
           const p = await fitsTheScreen(page, `${w} x ${h}`);
           const cx = (p.screen.left + p.screen.right) / 2, cy = (p.screen.top + p.screen.bottom) / 2;
           assert.ok(Math.abs(cx - w / 2) <= 1 && Math.abs(cy - h / 2) <= 1, `${w} x ${h}: the picture centred (${cx}, ${cy})`);
+          if (w === 700) {
+            // No room beside or below: the controls fold away, and open over the picture's bottom.
+            assert.equal(p.folded, true, 'folded away');
+            await page.click('#fold');
+            const open = await placement(page);
+            assert.ok(inside(open.status, open), 'opened: the status line on screen');
+            await keepShot(page, 'folded-open.png');
+          }
           if (w === 1280) {
             await page.click('#fullscreen');
             await page.waitForTimeout(300);
@@ -521,36 +529,6 @@ describe('the page on every device', { concurrency: true }, () => {
         await page.reload();
         await idle(page);
         assert.equal(await page.textContent('#status'), 'Playing.', 'said once');
-        assert.deepEqual(faults, []);
-        await context.close();
-      },
-    },
-    {
-      name: 'with the CPU slowed down four times no task of a strike throw takes over 100 ms',
-      run: async () => {
-        const { context, page, faults } = await open({}, async (ctx) => {
-          await ctx.addInitScript(() => {
-            window.QvLong = [];
-            new PerformanceObserver((l) => { for (const e of l.getEntries()) QvLong.push([e.startTime, e.duration]); })
-              .observe({ type: 'longtask', buffered: true });
-          });
-        });
-        let n = await idle(page);
-        n = await press(page, 'Enter', n);
-        await page.mouse.click(...await at(page, 290, 16));
-        n = await idle(page, n);
-        await page.mouse.move(...await at(page, 300, 300));
-        await page.mouse.down();
-        n = await idle(page, n);
-        const cdp = await context.newCDPSession(page);
-        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-        const t0 = await page.evaluate(() => performance.now());
-        await page.mouse.up();
-        await idle(page, n);
-        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-        const long = await page.evaluate((t0) => QvLong.filter(([s, d]) => s >= t0 && d > 100), t0);
-        assert.deepEqual(long, [], 'tasks over 100 ms during the throw: [start, duration]');
-        assert.ok(await page.evaluate(() => QvPage.metrics.turns) > 0, 'the game gave the browser turns');
         assert.deepEqual(faults, []);
         await context.close();
       },
@@ -629,6 +607,44 @@ describe('the page on every device', { concurrency: true }, () => {
         await page.keyboard.press('Enter');
         await idle(page);
         assert.equal(await differs(page, shot('menu.png')), '', 'started again from the keyboard');
+        assert.deepEqual(faults, []);
+        await context.close();
+      },
+    },
+  ];
+  for (const c of cases) it(c.name, { timeout: 120000 }, c.run);
+});
+
+// Alone, after the others: other pages at work beside it would stretch its
+// tasks on a busy machine, which is not what this looks for.
+describe('a slow machine', () => {
+  const cases = [
+    {
+      name: 'with the CPU slowed down four times no task of a strike throw takes over 100 ms',
+      run: async () => {
+        const { context, page, faults } = await open({}, async (ctx) => {
+          await ctx.addInitScript(() => {
+            window.QvLong = [];
+            new PerformanceObserver((l) => { for (const e of l.getEntries()) QvLong.push([e.startTime, e.duration]); })
+              .observe({ type: 'longtask', buffered: true });
+          });
+        });
+        let n = await idle(page);
+        n = await press(page, 'Enter', n);
+        await page.mouse.click(...await at(page, 290, 16));
+        n = await idle(page, n);
+        await page.mouse.move(...await at(page, 300, 300));
+        await page.mouse.down();
+        n = await idle(page, n);
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+        const t0 = await page.evaluate(() => performance.now());
+        await page.mouse.up();
+        await idle(page, n);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+        const long = await page.evaluate((t0) => QvLong.filter(([s, d]) => s >= t0 && d > 100), t0);
+        assert.deepEqual(long, [], 'tasks over 100 ms during the throw: [start, duration]');
+        assert.ok(await page.evaluate(() => QvPage.metrics.turns) > 0, 'the game gave the browser turns');
         assert.deepEqual(faults, []);
         await context.close();
       },
