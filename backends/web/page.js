@@ -512,6 +512,14 @@ const QvPage = (() => {
   field.addEventListener('focus', showStatus);
   field.addEventListener('blur', () => { releaseHeld(); showStatus(); });
 
+  // A click on a control leaves the focus with the picture, so that the keys
+  // go on reaching the game (and the status line does not change under the
+  // pointer halfway through the click). The keyboard still reaches them.
+  panel.addEventListener('mousedown', (e) => {
+    if (hasFocus() && e.target.closest('button, input, label')) e.preventDefault();
+  });
+  foldButton.addEventListener('mousedown', (e) => { if (hasFocus()) e.preventDefault(); });
+
   // From the panel's last control Tab goes round to the picture again, and
   // Shift+Tab from its first one back to the picture.
   panel.addEventListener('keydown', (e) => {
