@@ -24,7 +24,8 @@ async function fromNetwork(request) {
     if (response.ok) await cache.put(request, response.clone());
     return response;
   } catch (e) {
-    const kept = await cache.match(request, { ignoreSearch: true });
+    const kept = await cache.match(request, { ignoreSearch: true }) ||
+      (request.mode === 'navigate' ? await cache.match('./') || await cache.match('index.html') : undefined);
     if (kept) return kept;
     throw e;
   }

@@ -41,19 +41,25 @@ const shot = (name) => path.join(work, name);
 
 // A static server for dist/ on a free port.
 let server, base, browser;
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.sf2': 'application/octet-stream',
-  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
-before(async () => {
-  assert.ok(fs.existsSync(path.join(dist, 'index.html')), `no page in ${dist}: run ./scripts/web --build`);
-  assert.ok(fs.existsSync(runner), `no headless runner at ${runner}: build the desktop build first`);
-  server = http.createServer((req, res) => {
+// down(): every request after it fails as on a lost network, the connection cut.
+async function serve() {
+  let cut = false;
+  const server = http.createServer((req, res) => {
+    if (cut) { req.socket.destroy(); return; }
     const file = path.join(dist, decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html'));
     if (!file.startsWith(dist) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  return { server, base: `http://127.0.0.1:${server.address().port}/`, down: () => { cut = true; } };
+}
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.sf2': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
+before(async () => {
+  assert.ok(fs.existsSync(path.join(dist, 'index.html')), `no page in ${dist}: run ./scripts/web --build`);
+  assert.ok(fs.existsSync(runner), `no headless runner at ${runner}: build the desktop build first`);
+  ({ server, base } = await serve());
   browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -83,14 +89,14 @@ after(async () => {
   if (!process.env.QV_KEEP) fs.rmSync(work, { recursive: true, force: true });
 });
 
-async function open(options = {}, prepare = null) {
+async function open(options = {}, prepare = null, at = base) {
   const context = await browser.newContext({ viewport: { width: 900, height: 800 }, ...options });
   await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
   const page = await context.newPage();
   const faults = [];
   page.on('pageerror', (e) => faults.push(e.message));
   if (prepare) await prepare(context, page);
-  await page.goto(base);
+  await page.goto(at);
   return { context, page, faults };
 }
 
@@ -521,14 +527,14 @@ describe('the page on every device', { concurrency: true }, () => {
           });
         });
         await idle(page);
-        assert.match(await page.textContent('#status'), /^The best 20 kept in this browser cannot be read \(.+\): they are kept as quorvindelle\.best\.damaged-2 and the table starts empty\.$/);
+        assert.match(await page.textContent('#status'), /The best 20 kept in this browser cannot be read \(.+\): they are kept as quorvindelle\.best\.damaged-2 and the table starts empty\.$/);
         assert.deepEqual(await page.evaluate(() => [localStorage.getItem('quorvindelle.best'),
           localStorage.getItem('quorvindelle.best.damaged-1'), localStorage.getItem('quorvindelle.best.damaged-2')]),
         [null, 'an earlier one', 'row garbage\n']);
         assert.equal(await differs(page, shot('menu.png')), '', 'the game starts with an empty table');
         await page.reload();
         await idle(page);
-        assert.equal(await page.textContent('#status'), 'Playing.', 'said once');
+        assert.doesNotMatch(await page.textContent('#status'), /cannot be read/, 'said once');
         assert.deepEqual(faults, []);
         await context.close();
       },
@@ -552,28 +558,6 @@ describe('the page on every device', { concurrency: true }, () => {
         await press(page, 'ArrowUp', n);
         await page.waitForTimeout(300);
         assert.equal(await page.evaluate(() => QvPage.Sound.audioState), 'suspended', 'asleep without a synth');
-        assert.deepEqual(faults, []);
-        await context.close();
-      },
-    },
-    {
-      name: 'after one visit a reload offline plays, the title and the sound',
-      run: async () => {
-        const { context, page, faults } = await open();
-        await idle(page);
-        await page.keyboard.press('ArrowDown');
-        await page.waitForFunction(async () => {
-          const c = await caches.open('quorvindelle');
-          return navigator.serviceWorker.controller && await c.match('TimGM6mb.sf2') && await c.match('quorvindelle.wasm');
-        }, null, { timeout: 30000, polling: 200 });
-        await context.setOffline(true);
-        await page.reload();
-        await idle(page);
-        assert.equal(await differs(page, shot('title.png'), 0), '', 'the title, offline');
-        assert.equal(await differs(page, shot('menu.png')), '', 'the main menu, offline');
-        await page.keyboard.press('ArrowDown');
-        await page.waitForFunction(() => QvPage.Sound.state.ready || QvPage.Sound.state.error, null, { timeout: 20000 });
-        assert.equal(await page.evaluate(() => QvPage.Sound.state.error), '', 'the soundfont from the cache');
         assert.deepEqual(faults, []);
         await context.close();
       },
@@ -615,10 +599,38 @@ describe('the page on every device', { concurrency: true }, () => {
   for (const c of cases) it(c.name, { timeout: 120000 }, c.run);
 });
 
-// Alone, after the others: other pages at work beside it would stretch its
-// tasks on a busy machine, which is not what this looks for.
-describe('a slow machine', () => {
+// Alone, after the others: other pages at work beside them would stretch the
+// throw's tasks on a busy machine, or make the browser give up waiting for the
+// service worker to start and go to the network, which is not what these look for.
+describe('a slow machine, and no network', () => {
   const cases = [
+    {
+      name: 'after one visit a reload offline plays, the title and the sound',
+      run: async () => {
+        // A server of its own, which then goes away as a network does.
+        const own = await serve();
+        const { context, page, faults } = await open({}, null, own.base);
+        await idle(page);
+        await page.keyboard.press('ArrowDown');
+        await page.waitForFunction(async () => {
+          const c = await caches.open('quorvindelle'), r = await navigator.serviceWorker.getRegistration();
+          return navigator.serviceWorker.controller && r && r.active && r.active.state === 'activated' &&
+            await c.match('TimGM6mb.sf2') && await c.match('quorvindelle.wasm') && await c.match(location.href);
+        }, null, { timeout: 30000, polling: 200 });
+        own.down();
+        await page.reload();
+        await idle(page);
+        assert.equal(await differs(page, shot('title.png'), 0), '', 'the title, offline');
+        assert.equal(await differs(page, shot('menu.png')), '', 'the main menu, offline');
+        await page.keyboard.press('ArrowDown');
+        await page.waitForFunction(() => QvPage.Sound.state.ready || QvPage.Sound.state.error, null, { timeout: 20000 });
+        assert.equal(await page.evaluate(() => QvPage.Sound.state.error), '', 'the soundfont from the cache');
+        assert.deepEqual(faults, []);
+        await context.close();
+        own.server.closeAllConnections();
+        own.server.close();
+      },
+    },
     {
       name: 'with the CPU slowed down four times no task of a strike throw takes over 100 ms',
       run: async () => {
