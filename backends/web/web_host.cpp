@@ -30,6 +30,8 @@ EM_ASYNC_JS(void, qv_js_wait_event, (double ms), { await Module.qv.nextEvent(ms)
 
 EM_ASYNC_JS(void, qv_js_sleep, (double ms), { await Module.qv.sleep(ms); });
 
+EM_ASYNC_JS(void, qv_js_yield, (), { await Module.qv.yieldNow(); });
+
 EM_JS(void, qv_js_present, (const std::uint8_t* rgba, int row0, int row1), {
     Module.qv.present(HEAPU8.subarray(rgba + row0 * 2560, rgba + row1 * 2560), row0, row1);
 });
@@ -53,6 +55,8 @@ EM_JS(char*, qv_js_kept_load, (), {
 });
 
 EM_JS(void, qv_js_kept_save, (const char* text), { Module.qv.keptSave(UTF8ToString(text)); });
+
+EM_JS(void, qv_js_kept_damaged, (const char* why), { Module.qv.keptDamaged(UTF8ToString(why)); });
 
 namespace qv {
 namespace {
@@ -120,14 +124,29 @@ void WebHost::start_text_input(int x, int y, int w, int h) { qv_js_text_input(x,
 
 void WebHost::stop_text_input() { qv_js_text_input(-1, -1, 0, 0); }
 
+// Behind its pace the game never sleeps, and the browser would get no turn
+// until the throw ends: no frame drawn, no input handled. So the game gives
+// it one once a display frame's time has gone by since it last waited.
+void WebHost::give_turn_if_due() {
+    constexpr std::int64_t kTurnEveryUs = 12000;
+    const std::int64_t now = now_us();
+    if (now - last_turn_us_ < kTurnEveryUs) return;
+    qv_js_yield();
+    last_turn_us_ = now_us();
+}
+
 void WebHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     const std::size_t before = out.size();
     take(out);
-    if (wait_ms == 0 || out.size() > before) return;
+    if (wait_ms == 0 || out.size() > before) {
+        give_turn_if_due();
+        return;
+    }
     // Waiting for input: the page resolves the wait with its next event, and
     // schedules nothing else, unless the console named a moment it must be
     // back by.
     qv_js_wait_event(wait_ms == kWaitForever ? -1.0 : wait_ms);
+    last_turn_us_ = now_us();
     take(out);
 }
 
@@ -145,7 +164,10 @@ void WebHost::present(const std::uint32_t* screen, int row0, int row1) {
 }
 
 void WebHost::sleep_ms(int ms) {
-    if (ms > 0) qv_js_sleep(ms);
+    if (ms > 0) {
+        qv_js_sleep(ms);
+        last_turn_us_ = now_us();
+    }
 }
 
 std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -156,7 +178,12 @@ std::int64_t WebHost::now_us() { return static_cast<std::int64_t>(emscripten_get
 void WebHost::sleep_until_us(std::int64_t t) {
     constexpr std::int64_t kShortestSleepUs = 4000;
     const std::int64_t left = t - now_us();
-    if (left >= kShortestSleepUs) qv_js_sleep(static_cast<double>(left) / 1000.0);
+    if (left >= kShortestSleepUs) {
+        qv_js_sleep(static_cast<double>(left) / 1000.0);
+        last_turn_us_ = now_us();
+    } else {
+        give_turn_if_due();
+    }
 }
 
 LocalTime WebHost::local_time() {
@@ -185,6 +212,7 @@ std::optional<BestTable> WebScoreStore::load() {
         return parse_table_lines(lines);
     } catch (const BadTable& e) {
         std::fprintf(stderr, "quorvindelle: the best 20 kept in this browser do not read back (%s)\n", e.what());
+        qv_js_kept_damaged(e.what());
         return std::nullopt;
     }
 }

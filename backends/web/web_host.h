@@ -43,7 +43,9 @@ public:
 
 private:
     void take(std::vector<HostEvent>& out);
+    void give_turn_if_due();
     std::vector<std::uint32_t> rgba_;
+    std::int64_t last_turn_us_ = 0;  // when the browser last had a turn
 };
 
 // The page's synth: there from the start, so the game opens it; notes that
@@ -58,7 +60,8 @@ public:
 
 // The best 20 and the name in the page's local storage, while the page's box
 // "keep the best 20 in this browser" is ticked; untouched otherwise. A stored
-// table that does not read back is left out, as an empty one.
+// table that does not read back is set aside by the page under a key of its
+// own, and the game starts with an empty one.
 class WebScoreStore : public ScoreStore {
 public:
     std::optional<BestTable> load() override;

@@ -1,6 +1,11 @@
 // Figures of the page in headless Chromium (printed, never judged):
-//   - navigation to the first drawn title frame,
+//   - navigation to the first drawn title frame, cold (a fresh browser
+//     context each time, so nothing cached), median of 9,
 //   - the main thread's task time while the game waits at the main menu,
+//     with the sound asleep, and with the soundfont blocked,
+//   - during a strike throw (the defaults' drop from 290, 16), at CPU x1 and
+//     x4: the longest task, and the longest gap between two frames the
+//     browser drew (none comes while a task holds the main thread),
 //   - the compressed size of what the page loads, the soundfont apart.
 //
 //   node backends/web/bench/measure.mjs DIST [SECONDS]
@@ -13,7 +18,8 @@ import { chromium } from 'playwright-core';
 
 const dist = path.resolve(process.argv[2] || 'build-web/dist');
 const seconds = Number(process.argv[3] || 10);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json' };
 const loaded = new Map();
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
@@ -33,36 +39,112 @@ const browser = await chromium.launch({
     '--disable-component-update', '--disable-sync'],
 });
 
-// Navigation to the first drawn frame, over a few fresh pages.
-const firsts = [];
-for (let i = 0; i < 5; i++) {
-  const page = await browser.newPage();
+// Each update of the shown picture and each frame the browser draws, by the
+// page's clock; long tasks as the browser reports them (50 ms and more).
+function watchPage() {
+  window.QvBench = { updates: [], frames: [], longTasks: [] };
+  // A frame the browser could draw: none comes while a task holds the main
+  // thread. Looked for only during the throw, as the loop costs time itself.
+  const frame = (t) => { QvBench.frames.push(t); requestAnimationFrame(frame); };
+  QvBench.watchFrames = () => requestAnimationFrame(frame);
+  const shown = (c) => c && c.id === 'screen';
+  for (const name of ['putImageData', 'drawImage']) {
+    const was = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...a) {
+      if (shown(this.canvas)) QvBench.updates.push(performance.now());
+      return was.apply(this, a);
+    };
+  }
+  new PerformanceObserver((l) => { for (const e of l.getEntries()) QvBench.longTasks.push([e.startTime, e.duration]); })
+    .observe({ type: 'longtask', buffered: true });
+}
+
+async function fresh(route) {
+  const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+  if (route) await context.route('**/*.sf2', (r) => r.abort());
+  await context.addInitScript(watchPage);
+  const page = await context.newPage();
   await page.goto(url);
+  return { context, page };
+}
+const idleWaits = (page) => page.evaluate(() => QvPage.metrics.idleWaits);
+async function idle(page, since) {
+  await page.waitForFunction((n) => QvPage.idle && QvPage.metrics.idleWaits > n, since, { timeout: 60000, polling: 10 });
+  return idleWaits(page);
+}
+
+// Navigation to the first drawn frame, cold.
+const firsts = [];
+for (let i = 0; i < 9; i++) {
+  const { context, page } = await fresh(false);
   await page.waitForFunction(() => QvPage.metrics.firstFrame !== null, null, { timeout: 20000, polling: 10 });
   firsts.push(await page.evaluate(() => QvPage.metrics.firstFrame));
-  await page.close();
+  await context.close();
 }
 firsts.sort((a, b) => a - b);
-console.log(`first drawn title frame: median ${firsts[2].toFixed(0)} ms after navigation (min ${firsts[0].toFixed(0)}, max ${firsts[4].toFixed(0)})`);
+console.log(`first drawn title frame, cold: median ${firsts[4].toFixed(0)} ms after navigation (min ${firsts[0].toFixed(0)}, max ${firsts[8].toFixed(0)})`);
 
-// Waiting at the main menu, with the audio started by a key and the soundfont in.
-const page = await browser.newPage();
-await page.goto(url);
-await page.waitForFunction(() => QvPage.idle, null, { timeout: 20000 });
-await page.keyboard.press('ArrowDown');
-await page.keyboard.press('ArrowUp');
-await page.waitForFunction(() => QvPage.Sound.state.ready, null, { timeout: 20000 });
-// Past the moment the quiet audio context is put to sleep.
-await page.waitForTimeout(4000);
-const cdp = await page.context().newCDPSession(page);
-await cdp.send('Performance.enable');
-const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-const a = await metric();
-await new Promise((r) => setTimeout(r, seconds * 1000));
-const b = await metric();
-const task = b.TaskDuration - a.TaskDuration, span = b.Timestamp - a.Timestamp;
-console.log(`main menu, ${span.toFixed(1)} s: main-thread task time ${(task * 1000).toFixed(1)} ms = ${(100 * task / span).toFixed(3)} % ` +
-  `(script ${((b.ScriptDuration - a.ScriptDuration) * 1000).toFixed(1)} ms)`);
+// Waiting at the main menu, with the audio started by a key: the soundfont in
+// and the quiet context asleep, or the soundfont blocked.
+for (const blocked of [false, true]) {
+  const { context, page } = await fresh(blocked);
+  await page.waitForFunction(() => QvPage.idle, null, { timeout: 20000 });
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowUp');
+  await page.waitForFunction(() => QvPage.Sound.state.ready || QvPage.Sound.state.error, null, { timeout: 20000 });
+  await page.waitForTimeout(4000);  // past the moment a quiet audio context is put to sleep
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const a = await metric();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const b = await metric();
+  const task = b.TaskDuration - a.TaskDuration, span = b.Timestamp - a.Timestamp;
+  const audio = await page.evaluate(() => QvPage.Sound.audioState || '');
+  console.log(`main menu${blocked ? ', soundfont blocked' : ', sound asleep'}, ${span.toFixed(1)} s: main-thread task time ` +
+    `${(task * 1000).toFixed(1)} ms = ${(100 * task / span).toFixed(3)} % (script ${((b.ScriptDuration - a.ScriptDuration) * 1000).toFixed(1)} ms)` +
+    (audio ? `; audio context ${audio}` : ''));
+  await context.close();
+}
+
+// A strike throw: the defaults' ball placed at 290, 16 and dropped from rest.
+for (const rate of [1, 4]) {
+  const { context, page } = await fresh(false);
+  let n = await idle(page, 0);
+  const cdp = await context.newCDPSession(page);
+  const box = async (col, row) => {
+    const b = await page.locator('#screen').boundingBox();
+    return [b.x + (col + 0.5) * b.width / 640, b.y + (row + 0.5) * b.height / 702];
+  };
+  await page.keyboard.press('Enter');
+  n = await idle(page, n);
+  await page.mouse.click(...await box(290, 16));
+  n = await idle(page, n);
+  await page.mouse.move(...await box(300, 300));
+  await page.mouse.down();
+  n = await idle(page, n);
+  await page.evaluate(() => { QvBench.watchFrames(); QvPage.metrics.longestRun = QvPage.metrics.longestDraw = 0; });
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  const t0 = await page.evaluate(() => performance.now());
+  await page.mouse.up();
+  await idle(page, n);
+  const r = await page.evaluate((t0) => {
+    const t1 = performance.now();
+    const u = QvBench.updates.filter((t) => t >= t0 && t <= t1);
+    const f = QvBench.frames.filter((t) => t >= t0 && t <= t1);
+    let gap = 0;
+    for (let i = 1; i < f.length; i++) gap = Math.max(gap, f[i] - f[i - 1]);
+    const long = QvBench.longTasks.filter(([s]) => s >= t0 && s <= t1).map(([, d]) => d);
+    return { span: t1 - t0, gap, longest: long.length ? Math.max(...long) : 0, longCount: long.length, updates: u.length,
+      run: QvPage.metrics.longestRun, draw: QvPage.metrics.longestDraw };
+  }, t0);
+  console.log(`strike throw at CPU x${rate}: ${(r.span / 1000).toFixed(1)} s, ${r.updates} picture updates; ` +
+    `longest task ${r.longest ? r.longest.toFixed(0) + ' ms' : 'under 50 ms'} (${r.longCount} over 50 ms); ` +
+    `longest gap between drawn frames ${r.gap.toFixed(0)} ms` +
+    (r.run ? `; the game's longest run between waits ${r.run.toFixed(0)} ms, the longest frame drawing ${r.draw.toFixed(0)} ms` : ''));
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await context.close();
+}
 await browser.close();
 server.close();
 
@@ -78,5 +160,5 @@ for (const [name, body] of loaded) {
 }
 console.log(rows.sort().join('\n'));
 const sf = loaded.get('/TimGM6mb.sf2');
-console.log(`transfer without the soundfont: ${(gz / 1048576).toFixed(2)} MiB gzip (${(raw / 1048576).toFixed(2)} MiB raw)` +
+console.log(`transfer without the soundfont: ${(gz / 1048576).toFixed(2)} MiB gzip (${raw} bytes raw, ${gz} gzip)` +
   (sf ? `; the soundfont ${(zlib.gzipSync(sf, { level: 9 }).length / 1048576).toFixed(2)} MiB gzip, after the title` : ''));
