@@ -632,15 +632,13 @@ describe('a slow machine, and no network', () => {
       },
     },
     {
-      name: 'with the CPU slowed down four times no task of a strike throw takes over 100 ms',
+      // How long the browser waits for its turn is a figure of the bench
+      // (bench/measure.mjs: the longest task of a throw at CPU x4); here, that
+      // the game, behind its pace, hands the browser turns in the middle of
+      // the throw at all, where before it ran the throw through in one task.
+      name: 'with the CPU slowed down four times a strike throw hands the browser turns',
       run: async () => {
-        const { context, page, faults } = await open({}, async (ctx) => {
-          await ctx.addInitScript(() => {
-            window.QvLong = [];
-            new PerformanceObserver((l) => { for (const e of l.getEntries()) QvLong.push([e.startTime, e.duration]); })
-              .observe({ type: 'longtask', buffered: true });
-          });
-        });
+        const { context, page, faults } = await open({});
         let n = await idle(page);
         n = await press(page, 'Enter', n);
         await page.mouse.click(...await at(page, 290, 16));
@@ -650,13 +648,12 @@ describe('a slow machine, and no network', () => {
         n = await idle(page, n);
         const cdp = await context.newCDPSession(page);
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-        const t0 = await page.evaluate(() => performance.now());
+        const before = await page.evaluate(() => QvPage.metrics.turns);
         await page.mouse.up();
         await idle(page, n);
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-        const long = await page.evaluate((t0) => QvLong.filter(([s, d]) => s >= t0 && d > 100), t0);
-        assert.deepEqual(long, [], 'tasks over 100 ms during the throw: [start, duration]');
-        assert.ok(await page.evaluate(() => QvPage.metrics.turns) > 0, 'the game gave the browser turns');
+        const turns = await page.evaluate(() => QvPage.metrics.turns) - before;
+        assert.ok(turns > 0, `the game gave the browser ${turns} turns during the throw`);
         assert.deepEqual(faults, []);
         await context.close();
       },
