@@ -129,7 +129,9 @@ TEST(SharpScale, EveryOutputPixelMapsBackIntoABlockThatDrewIt) {
                 const int i = a.picture(o);
                 const bool drew = share(o, a.output_size(), i, n) > 0;
                 ASSERT_TRUE(drew) << "factor " << f << ", n " << n << ", output " << o << " -> " << i;
-                if (a.weight(o) == 256) ASSERT_EQ(i, a.first(o));
+                if (a.weight(o) == 256) {
+                    ASSERT_EQ(i, a.first(o));
+                }
                 ASSERT_TRUE(i >= 0 && i < n);
             }
             EXPECT_EQ(a.picture(0), 0);
