@@ -649,7 +649,11 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
         clear_window = true;
     }
     if (clear_window) {
-        SDL_FillRect(s, nullptr, 0);
+        // Black goes only where the picture will not: a window the picture
+        // fills (the usual one, and the first frame) is drawn over once.
+        const bool covered = view.offset_x() <= 0 && view.offset_y() <= 0 && view.scaled_w() >= s->w &&
+                             view.scaled_h() >= s->h;
+        if (!covered) SDL_FillRect(s, nullptr, 0);
         row0 = 0;
         row1 = kWindowH;
     }
