@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +68,16 @@ TEST_F(Kept, TheTextFormReadsBackEveryByteAndNumber) {
     BestTable odd = t;  // the text form carries any number; the kept file takes fewer
     odd.rows[1].score = 12.5f;
     EXPECT_EQ(parse_table_lines(table_lines(odd)), odd);
+}
+
+// The text with every line ending in CR LF, as another editor may save it.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 // The file's text for a table, with the line that starts with `from` replaced.
@@ -186,7 +195,7 @@ TEST_F(Kept, ADamagedFileIsSetAsideWithOneLineAndTheTableStartsEmpty) {
         {kept_text(sample(), "row 4 ", "row 4 9999 5 \"\""), "row 4: the level 5 is not"},
         // Text from another editor.
         {"\xEF\xBB\xBF" + good, "byte-order mark"},
-        {std::regex_replace(good, std::regex("\n"), "\r\n"), "CR LF"},
+        {with_crlf(good), "CR LF"},
     };
     const fs::path state = dir_ / "state";
     int n = 0;
