@@ -50,6 +50,16 @@ int ScaleAxis::picture(int o) const {
 
 namespace {
 
+// One byte a weighted w/256 and b the rest, rounded: a*w + b*(256-w) + 128,
+// written as b*256 + (a-b)*w + 128 so that it takes one multiply. The sum
+// lies in 0..65408, so working modulo 2^16 (the 16-bit lanes the compiler
+// blends in, where a-b may wrap) still gives it exactly.
+inline std::uint8_t blend_byte(std::uint8_t a, std::uint8_t b, std::uint16_t w) {
+    const auto diff = static_cast<std::uint16_t>(a - b);
+    const auto sum = static_cast<std::uint16_t>((b << 8) + std::uint16_t(diff * w) + 128);
+    return static_cast<std::uint8_t>(sum >> 8);
+}
+
 // Picture pixels [i0, i1) of src, each blended with the next by the weight
 // of its last output pixel, into edge[0..i1-i0): byte by byte, which the
 // compiler does many at a time. The last picture pixel's last output lies
@@ -62,7 +72,7 @@ void blend_neighbours(const ScaleAxis& ax, const std::uint32_t* src, int i0, int
     const std::uint16_t* __restrict w = ax.last_byte_weights() + static_cast<std::size_t>(i0) * 4;
     auto* __restrict e = reinterpret_cast<std::uint8_t*>(edge32);
     for (int k = 0; k < (paired - i0) * 4; ++k)
-        e[k] = static_cast<std::uint8_t>(std::uint16_t(a[k] * w[k] + b[k] * std::uint16_t(256 - w[k]) + 128) >> 8);
+        e[k] = blend_byte(a[k], b[k], w[k]);
     if (paired < i1) edge32[paired - i0] = src[paired];
 }
 
@@ -124,9 +134,8 @@ void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, s
     const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(a32);
     const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(b32);
     auto* __restrict out = reinterpret_cast<std::uint8_t*>(out32);
-    const auto wa = static_cast<std::uint16_t>(w), wb = static_cast<std::uint16_t>(256 - w);
-    for (int i = 0; i < count * 4; ++i)
-        out[i] = static_cast<std::uint8_t>((std::uint16_t(a[i] * wa + b[i] * wb + 128)) >> 8);
+    const auto wa = static_cast<std::uint16_t>(w);
+    for (int i = 0; i < count * 4; ++i) out[i] = blend_byte(a[i], b[i], wa);
 }
 
 }  // namespace
