@@ -4,6 +4,19 @@
 #include <cassert>
 #include <cstring>
 
+// The blends are byte loops written for the compiler to vectorize. Where the
+// processor has AVX2 (chosen once, when the program loads) a step takes twice
+// the bytes, which saves about a quarter of the work at a large fractional
+// zoom; the figures are the same integer ones either way.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define QV_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef QV_BLEND_CLONES
+#define QV_BLEND_CLONES
+#endif
+
 namespace qv {
 
 // Positions are counted in units of 1/m picture pixel, so that every edge
@@ -64,7 +77,7 @@ inline std::uint8_t blend_byte(std::uint8_t a, std::uint8_t b, std::uint16_t w) 
 // of its last output pixel, into edge[0..i1-i0): byte by byte, which the
 // compiler does many at a time. The last picture pixel's last output lies
 // wholly inside it, so it blends with itself rather than reading past it.
-void blend_neighbours(const ScaleAxis& ax, const std::uint32_t* src, int i0, int i1, std::uint32_t* edge32) {
+QV_BLEND_CLONES void blend_neighbours(const ScaleAxis& ax, const std::uint32_t* src, int i0, int i1, std::uint32_t* edge32) {
     const int n = ax.picture_size();
     const int paired = std::min(i1, n - 1);
     const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(src + i0);
@@ -130,7 +143,7 @@ namespace {
 
 // Two rows blended with one weight, channel by channel as bytes, so that the
 // compiler can do many at once; it gives what blend_pixel gives.
-void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, std::uint32_t* out32, int count) {
+QV_BLEND_CLONES void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, std::uint32_t* out32, int count) {
     const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(a32);
     const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(b32);
     auto* __restrict out = reinterpret_cast<std::uint8_t*>(out32);
