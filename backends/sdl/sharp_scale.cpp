@@ -4,6 +4,19 @@
 #include <cassert>
 #include <cstring>
 
+// The blends are byte loops written for the compiler to vectorize. Where the
+// processor has AVX2 (chosen once, when the program loads) a step takes twice
+// the bytes, which saves about a quarter of the work at a large fractional
+// zoom; the figures are the same integer ones either way.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define QV_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef QV_BLEND_CLONES
+#define QV_BLEND_CLONES
+#endif
+
 namespace qv {
 
 // Positions are counted in units of 1/m picture pixel, so that every edge
@@ -23,7 +36,15 @@ ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
         first_[static_cast<std::size_t>(o)] = i;
         second_[static_cast<std::size_t>(o)] = std::min(i + 1, n - 1);
         weight_[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(w);
-        for (int k = 0; k < 4; ++k) byte_weight_.push_back(static_cast<std::uint16_t>(w));
+    }
+    start_.assign(static_cast<std::size_t>(n) + 1, m);
+    for (int o = m - 1; o >= 0; --o) start_[static_cast<std::size_t>(first_[static_cast<std::size_t>(o)])] = o;
+    last_weight_.resize(static_cast<std::size_t>(n) * 4);
+    for (int i = 0; i < n; ++i) {
+        const int run = start_[static_cast<std::size_t>(i) + 1] - start_[static_cast<std::size_t>(i)];
+        longest_run_ = std::max(longest_run_, run);
+        const std::uint16_t w = weight_[static_cast<std::size_t>(start_[static_cast<std::size_t>(i) + 1] - 1)];
+        for (int k = 0; k < 4; ++k) last_weight_[static_cast<std::size_t>(i) * 4 + k] = w;
     }
 }
 
@@ -40,37 +61,94 @@ int ScaleAxis::picture(int o) const {
     return static_cast<int>((std::int64_t(2 * o + 1) * n_) / (std::int64_t(2) * m_));
 }
 
-// Each output pixel is the pixel it starts in blended with the next by its
-// weight (256 inside a block, which gives the pixel itself): both gathered
-// first, then blended channel by channel as bytes, which the compiler does
-// many at a time. A test per pixel instead would mispredict often, since
-// edges and insides alternate irregularly at a fractional factor.
+namespace {
+
+// One byte a weighted w/256 and b the rest, rounded: a*w + b*(256-w) + 128,
+// written as b*256 + (a-b)*w + 128 so that it takes one multiply. The sum
+// lies in 0..65408, so working modulo 2^16 (the 16-bit lanes the compiler
+// blends in, where a-b may wrap) still gives it exactly.
+inline std::uint8_t blend_byte(std::uint8_t a, std::uint8_t b, std::uint16_t w) {
+    const auto diff = static_cast<std::uint16_t>(a - b);
+    const auto sum = static_cast<std::uint16_t>((b << 8) + std::uint16_t(diff * w) + 128);
+    return static_cast<std::uint8_t>(sum >> 8);
+}
+
+// Picture pixels [i0, i1) of src, each blended with the next by the weight
+// of its last output pixel, into edge[0..i1-i0): byte by byte, which the
+// compiler does many at a time. The last picture pixel's last output lies
+// wholly inside it, so it blends with itself rather than reading past it.
+QV_BLEND_CLONES void blend_neighbours(const ScaleAxis& ax, const std::uint32_t* src, int i0, int i1, std::uint32_t* edge32) {
+    const int n = ax.picture_size();
+    const int paired = std::min(i1, n - 1);
+    const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(src + i0);
+    const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(src + i0 + 1);
+    const std::uint16_t* __restrict w = ax.last_byte_weights() + static_cast<std::size_t>(i0) * 4;
+    auto* __restrict e = reinterpret_cast<std::uint8_t*>(edge32);
+    for (int k = 0; k < (paired - i0) * 4; ++k)
+        e[k] = blend_byte(a[k], b[k], w[k]);
+    if (paired < i1) edge32[paired - i0] = src[paired];
+}
+
+// Fills each picture pixel's outputs with its colour by R-pixel stores from
+// its first output on (R at least the longest run, so one store covers the
+// block; the next pixel's stores overwrite what spills over), then puts its
+// blended last output. Only pixels whose stores stay before count are done
+// here; returns the first picture pixel left.
+template <int R>
+int fill_runs(const std::int32_t* start, const std::uint32_t* src, const std::uint32_t* edge, int i0, int i1,
+              std::uint32_t* out, int count) {
+    int i = i0;
+    for (; i < i1 && start[i] + R <= count; ++i) {
+        std::uint32_t block[R];
+        for (int k = 0; k < R; ++k) block[k] = src[i];
+        std::memcpy(out + start[i], block, sizeof block);
+        out[start[i + 1] - 1] = edge[i - i0];
+    }
+    return i;
+}
+
+}  // namespace
+
+// Along x, each picture pixel's block is filled with its colour and only the
+// one output pixel it may share with the next picture pixel is blended. The
+// blends are made first for a chunk of picture pixels at a time, all of them
+// (a pixel whose last output is inside the block blends by 256, which gives
+// the pixel itself), so that no pixel needs a test: edges and insides
+// alternate irregularly at a fractional factor, and a test would mispredict.
 void sharp_scale_row(const ScaleAxis& ax, const std::uint32_t* src, std::uint32_t* out, int count) {
     count = std::min(count, ax.output_size());
-    thread_local std::vector<std::uint32_t> next;
-    next.resize(static_cast<std::size_t>(count));
-    const std::int32_t* first = ax.first_data();
-    const std::int32_t* second = ax.second_data();
-    for (int o = 0; o < count; ++o) out[o] = src[first[o]];
-    for (int o = 0; o < count; ++o) next[static_cast<std::size_t>(o)] = src[second[o]];
-    auto* __restrict a = reinterpret_cast<std::uint8_t*>(out);
-    const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(next.data());
-    const std::uint16_t* __restrict w = ax.byte_weights();
-    for (int i = 0; i < count * 4; ++i)
-        a[i] = static_cast<std::uint8_t>(std::uint16_t(a[i] * w[i] + b[i] * std::uint16_t(256 - w[i]) + 128) >> 8);
+    const int n = ax.picture_size(), run = ax.longest_run();
+    const std::int32_t* start = ax.starts();
+    constexpr int kChunk = 128;
+    std::uint32_t edge[kChunk];
+    for (int i0 = 0; i0 < n && start[i0] < count; i0 += kChunk) {
+        const int i1 = std::min(i0 + kChunk, n);
+        blend_neighbours(ax, src, i0, i1, edge);
+        int i = i0;
+        if (run <= 4) {
+            i = fill_runs<4>(start, src, edge, i0, i1, out, count);
+        } else if (run <= 8) {
+            i = fill_runs<8>(start, src, edge, i0, i1, out, count);
+        }
+        // Near the right edge (or at a factor above 8), pixel by pixel.
+        for (; i < i1 && start[i] < count; ++i) {
+            const int end = std::min(start[i + 1], count);
+            for (int o = start[i]; o < end; ++o) out[o] = src[i];
+            if (start[i + 1] <= count) out[start[i + 1] - 1] = edge[i - i0];
+        }
+    }
 }
 
 namespace {
 
 // Two rows blended with one weight, channel by channel as bytes, so that the
 // compiler can do many at once; it gives what blend_pixel gives.
-void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, std::uint32_t* out32, int count) {
+QV_BLEND_CLONES void blend_row(const std::uint32_t* a32, const std::uint32_t* b32, unsigned w, std::uint32_t* out32, int count) {
     const auto* __restrict a = reinterpret_cast<const std::uint8_t*>(a32);
     const auto* __restrict b = reinterpret_cast<const std::uint8_t*>(b32);
     auto* __restrict out = reinterpret_cast<std::uint8_t*>(out32);
-    const auto wa = static_cast<std::uint16_t>(w), wb = static_cast<std::uint16_t>(256 - w);
-    for (int i = 0; i < count * 4; ++i)
-        out[i] = static_cast<std::uint8_t>((std::uint16_t(a[i] * wa + b[i] * wb + 128)) >> 8);
+    const auto wa = static_cast<std::uint16_t>(w);
+    for (int i = 0; i < count * 4; ++i) out[i] = blend_byte(a[i], b[i], wa);
 }
 
 }  // namespace

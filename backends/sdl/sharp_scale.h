@@ -38,15 +38,26 @@ public:
     const std::int32_t* first_data() const { return first_.data(); }
     const std::int32_t* second_data() const { return second_.data(); }
     const std::uint16_t* weight_data() const { return weight_.data(); }
-    // weight(o) for each of the four bytes of every output pixel.
-    const std::uint16_t* byte_weights() const { return byte_weight_.data(); }
+
+    // The first output pixel that starts in picture pixel i (0 <= i <= n;
+    // output_size() at n): each picture pixel's outputs are the block up to
+    // the next one's, of which only the last may straddle into the next.
+    const std::int32_t* starts() const { return start_.data(); }
+    // The weight of picture pixel i's last output pixel, once for each of
+    // its four bytes (256 when that pixel lies wholly inside the block).
+    const std::uint16_t* last_byte_weights() const { return last_weight_.data(); }
+    // The most output pixels that start in one picture pixel.
+    int longest_run() const { return longest_run_; }
 
     bool operator==(const ScaleAxis& a) const { return n_ == a.n_ && m_ == a.m_; }
 
 private:
     int n_ = 0, m_ = 0;
     std::vector<std::int32_t> first_, second_;
-    std::vector<std::uint16_t> weight_, byte_weight_;
+    std::vector<std::uint16_t> weight_;
+    std::vector<std::int32_t> start_;
+    std::vector<std::uint16_t> last_weight_;
+    int longest_run_ = 0;
 };
 
 // p weighted wp/256 and q the rest, each channel of 0x00RRGGBB rounded.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "backends/sdl/sharp_scale.h"
@@ -137,6 +138,80 @@ TEST(SharpScale, EveryOutputPixelMapsBackIntoABlockThatDrewIt) {
             EXPECT_EQ(a.picture(0), 0);
             EXPECT_EQ(a.picture(a.output_size() - 1), n - 1);
         }
+}
+
+// The scaler's figures, written out one output pixel at a time: along x each
+// pixel is the picture pixel it starts in blended with the next by its
+// weight, byte by byte (all four bytes, so that nothing above the colour
+// changes either), and along y the same over two such x-scaled pixels. The
+// fast path must give exactly this, bit for bit, at every factor and width,
+// for a whole picture, a band of rows and a cut-off right edge.
+std::uint32_t blend_bytes(std::uint32_t p, std::uint32_t q, unsigned w) {
+    std::uint32_t r = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const unsigned a = (p >> k) & 0xFF, b = (q >> k) & 0xFF;
+        r |= ((a * w + b * (256 - w) + 128) >> 8) << k;
+    }
+    return r;
+}
+
+std::uint32_t reference_pixel(const Picture& p, const ScaleAxis& ax, const ScaleAxis& ay, int x, int y) {
+    const auto along_x = [&](int r) {
+        return blend_bytes(p.at(ax.first(x), r), p.at(ax.second(x), r), ax.weight(x));
+    };
+    const std::uint32_t top = along_x(ay.first(y));
+    return ay.weight(y) == 256 ? top : blend_bytes(top, along_x(ay.second(y)), ay.weight(y));
+}
+
+TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
+    struct Case {
+        int w, h, m_w, m_h;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1},     {1, 1, 6, 5},      {2, 3, 3, 4},      {7, 5, 7, 5},       {7, 5, 8, 9},
+        {13, 11, 19, 16}, {13, 11, 20, 17},  {16, 9, 24, 20},   {16, 9, 25, 21},    {16, 9, 36, 27},
+        {16, 9, 49, 28},  {33, 17, 65, 33},  {33, 17, 67, 35},  {33, 17, 101, 52},  {37, 19, 150, 77},
+        {40, 23, 190, 111}, {40, 23, 240, 138}, {64, 18, 97, 28}, {64, 18, 197, 55}, {101, 7, 102, 8},
+        // The picture's own width at 1920x1080 and 3840x2160 fullscreen.
+        {640, 4, 985, 6}, {640, 4, 1969, 12},
+    };
+    std::mt19937 rng(21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.m_w << "x" << c.m_h);
+        Picture p{c.w, c.h, std::vector<std::uint32_t>(static_cast<std::size_t>(c.w) * c.h)};
+        for (auto& v : p.px) v = static_cast<std::uint32_t>(rng());
+        const ScaleAxis ax(c.w, c.m_w), ay(c.h, c.m_h);
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(c.m_w) * c.m_h);
+        for (int y = 0; y < c.m_h; ++y)
+            for (int x = 0; x < c.m_w; ++x) want[static_cast<std::size_t>(y) * c.m_w + x] = reference_pixel(p, ax, ay, x, y);
+        ASSERT_EQ(scale(p, ax, ay), want);
+
+        // A band of rows, cut short on the right, into a wider target whose
+        // margin must stay untouched.
+        const int o0 = c.m_h / 3, o1 = std::max(o0 + 1, 2 * c.m_h / 3), count = std::max(1, c.m_w - 3);
+        const int pitch = c.m_w + 5;
+        std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
+        sharp_scale_rows(
+            ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
+            count);
+        for (int y = o0; y < o1; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                const std::uint32_t got = band[static_cast<std::size_t>(y - o0) * pitch + x];
+                ASSERT_EQ(got, x < count ? want[static_cast<std::size_t>(y) * c.m_w + x] : 0xDEADBEEFu)
+                    << "band pixel " << x << "," << y;
+            }
+
+        // One row along x alone, cut short too.
+        std::vector<std::uint32_t> row(static_cast<std::size_t>(c.m_w) + 4, 0xDEADBEEF);
+        const int r = c.h / 2;
+        sharp_scale_row(ax, p.px.data() + static_cast<std::size_t>(r) * c.w, row.data(), count);
+        for (int x = 0; x < c.m_w + 4; ++x) {
+            const std::uint32_t at = blend_bytes(p.at(ax.first(std::min(x, c.m_w - 1)), r),
+                                                 p.at(ax.second(std::min(x, c.m_w - 1)), r),
+                                                 ax.weight(std::min(x, c.m_w - 1)));
+            ASSERT_EQ(row[static_cast<std::size_t>(x)], x < count ? at : 0xDEADBEEFu) << "row pixel " << x;
+        }
+    }
 }
 
 TEST(SharpScale, BlendIsExactAtItsEnds) {
