@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "app/files.h"
+
 namespace qv {
 namespace {
 
@@ -65,32 +67,6 @@ bool command_line_covers(const Options& o, const Key& k) {
     if (k.name == "mute" || k.name == "midi") return given(o, "--mute") || given(o, "--midi");
     if (k.name == "keep-best") return given(o, "--keep-best") || !o.replay.empty();
     return given(o, k.option);
-}
-
-bool make_folders(const std::string& path) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
