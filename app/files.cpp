@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace qv {
 
@@ -31,6 +32,26 @@ bool write_all(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool read_all(int fd, std::string& text, std::size_t most) {
+    char buf[4096];
+    while (text.size() <= most) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string xdg_folder(const char* var, const char* under_home) {
+    const char* base = std::getenv(var);
+    if (base && base[0] == '/') return base;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/" + under_home;
+    return "";
 }
 
 }  // namespace qv

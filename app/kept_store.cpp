@@ -125,12 +125,8 @@ BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestT
 }
 
 std::string kept_folder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    // A relative XDG_STATE_HOME is not valid and is passed over.
-    if (state && state[0] == '/') return std::string(state) + "/quorvindelle";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/quorvindelle";
-    return "";
+    const std::string state = xdg_folder("XDG_STATE_HOME", ".local/state");
+    return state.empty() ? "" : state + "/quorvindelle";
 }
 
 FileScoreStore::FileScoreStore(std::string folder)
@@ -155,19 +151,11 @@ FileScoreStore::OnDisk FileScoreStore::read_disk() const {
         return d;
     }
     std::string text;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            d.kind = errno == EISDIR ? OnDisk::Kind::Damaged : OnDisk::Kind::Unusable;
-            d.why = errno == EISDIR ? std::string("it is a directory")
-                                    : std::string("cannot read ") + file() + " (" + std::strerror(errno) + ")";
-            return d;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFile) break;
+    if (!read_all(f.fd, text, kMaxFile)) {
+        d.kind = errno == EISDIR ? OnDisk::Kind::Damaged : OnDisk::Kind::Unusable;
+        d.why = errno == EISDIR ? std::string("it is a directory")
+                                : std::string("cannot read ") + file() + " (" + std::strerror(errno) + ")";
+        return d;
     }
     d.kind = OnDisk::Kind::Damaged;
     const std::string header = std::string(kKeptHeader) + "\n";

@@ -72,12 +72,8 @@ bool command_line_covers(const Options& o, const Key& k) {
 }  // namespace
 
 std::string settings_path() {
-    // A relative XDG_CONFIG_HOME is not valid and is passed over.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/quorvindelle/settings";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config/quorvindelle/settings";
-    return "";
+    const std::string config = xdg_folder("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/quorvindelle/settings";
 }
 
 std::string settings_header() {
@@ -99,14 +95,7 @@ void SettingsFile::apply_to(Options& o) {
     std::string all;
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return;  // no file: the defaults, as always
-    bool read_ok = fd >= 0;
-    for (char buf[4096]; read_ok;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_ok = false;
-        if (n <= 0) break;
-        all.append(buf, static_cast<std::size_t>(n));
-    }
+    const bool read_ok = fd >= 0 && read_all(fd, all);
     const int read_errno = errno;
     if (fd >= 0) ::close(fd);
     if (!read_ok) {
