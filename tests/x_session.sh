@@ -152,3 +152,23 @@ start_app() {
     wait_for '[ -n "$(window_id)" ]' 10 || fail "no window named Quorvindelle/S: $(cat "$work/app.err")"
     wid=$(window_id)
 }
+
+# placement_pictures HEADLESS: the headless runner's pictures of the main menu,
+# the placement of frame 1 and the ball placed by a click at picture pixel
+# (290, 17) (world y 702 - 1 - 17 = 684, given as the runner counts it), as
+# menu_want.png, placement_want.png and placed_want.png in $work.
+placement_pictures() {
+    cat >"$work/placement.script" <<'SCRIPT'
+idle
+shot menu_want.png
+Enter
+wait 1
+idle
+shot placement_want.png
+click 290 685
+wait 1
+idle
+shot placed_want.png
+SCRIPT
+    (cd "$work" && "$1" placement.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+}

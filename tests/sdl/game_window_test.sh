@@ -63,25 +63,6 @@ expect_sharp() {
     echo "ok: $what: $(cat "$work/check.out")"
 }
 
-# The headless runner's pictures of the menu, the placement and the ball
-# placed by a click at picture pixel (290, 17) (world y 702 - 1 - 17 = 684,
-# given as the runner counts it).
-headless_pictures() {
-    cat >"$work/pictures.script" <<'SCRIPT'
-idle
-shot menu_want.png
-Enter
-wait 1
-idle
-shot placement_want.png
-click 290 685
-wait 1
-idle
-shot placed_want.png
-SCRIPT
-    (cd "$work" && "$headless" pictures.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
-}
-
 # A 1400x1450 screen and no window manager: the window is where the game puts
 # it and as large as it asks.
 zoom_tests() {
@@ -227,7 +208,7 @@ fullscreen_tests() {
     wm_pid=""
 }
 
-headless_pictures
+placement_pictures "$headless"
 start_x_session 1400x1450
 echo "Xvfb on $DISPLAY (1400x1450)"
 zoom_tests

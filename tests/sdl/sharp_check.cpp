@@ -5,8 +5,6 @@
 // pixels it straddles; everything outside the rectangle is black. Prints how
 // many pixels of each kind it checked, or the first that is wrong.
 // Usage: sharp_check SCREEN.png PICTURE.png X Y W H
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,27 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "png_image.h"
+
 namespace {
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px;
-    std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-};
-
-bool load(const char* path, Image& img) {
-    png_image pi;
-    std::memset(&pi, 0, sizeof pi);
-    pi.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&pi, path)) return false;
-    pi.format = PNG_FORMAT_BGRA;
-    img.w = static_cast<int>(pi.width);
-    img.h = static_cast<int>(pi.height);
-    img.px.resize(static_cast<std::size_t>(img.w) * img.h);
-    if (!png_image_finish_read(&pi, nullptr, img.px.data(), 0, nullptr)) return false;
-    for (auto& p : img.px) p &= 0xFFFFFF;
-    return true;
-}
 
 // The picture pixels screen pixel o (of m across n picture pixels) covers:
 // [first, last], the same one when it lies wholly inside.

@@ -221,19 +221,7 @@ game_test() {
 }
 
 placement_test() {
-    cat >"$work/placement.script" <<'SCRIPT'
-idle
-shot menu_want.png
-Enter
-wait 1
-idle
-shot placement_want.png
-click 290 685
-wait 1
-idle
-shot placed_want.png
-SCRIPT
-    (cd "$work" && "$headless" placement.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+    placement_pictures "$headless"
     wait_for 'shoot "$work/now.png"; same_picture "$work/now.png" "$work/menu_want.png"' 10 || fail "the game is not at the menu"
     xdotool key Return
     wait_for 'shoot "$work/now.png"; same_picture "$work/now.png" "$work/placement_want.png"' 5 ||
