@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends/linux_midi/soundfont_head.h"
+
 namespace qv {
 namespace {
 
@@ -71,11 +73,9 @@ std::string set_soundfont(Options& o, std::string_view v) {
     std::ifstream in(path, std::ios::binary);
     if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !in)
         return "cannot read the soundfont '" + std::string(v) + "'";
-    // A SoundFont (2 or 3) is a RIFF file of the form sfbk: said here, before
-    // the synth would turn anything else away with a message of its own.
-    char head[12] = {};
-    in.read(head, sizeof head);
-    if (in.gcount() != 12 || std::string_view(head, 4) != "RIFF" || std::string_view(head + 8, 4) != "sfbk")
+    // Said here, before the synth would turn anything else away with a
+    // message of its own.
+    if (!has_soundfont_head(path.c_str()))
         return "'" + std::string(v) + "' is not a soundfont (no SoundFont header)";
     o.soundfont = v;
     return {};

@@ -11,6 +11,7 @@
 #include "backends/linux_midi/library_check.h"
 #include "backends/linux_midi/midi_linux_seq.h"
 #include "backends/linux_midi/runtime_library.h"
+#include "backends/linux_midi/soundfont_head.h"
 
 namespace qv::synth {
 
@@ -189,18 +190,11 @@ std::vector<std::string> BuiltinSynth::candidates() const {
     return only_soundfont_.empty() ? soundfont_paths() : std::vector<std::string>{only_soundfont_};
 }
 
-// A soundfont candidate can be read and is one: a RIFF file of the "sfbk"
-// form (SF2 and SF3 alike). Whether it loads is the loader's to find out.
+// A soundfont candidate can be read and is one. Whether it loads is the
+// loader's to find out.
 bool BuiltinSynth::soundfont_readable() const {
-    for (const std::string& path : candidates()) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) continue;
-        char head[12] = {};
-        const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-                        std::memcmp(head + 8, "sfbk", 4) == 0;
-        std::fclose(f);
-        if (ok) return true;
-    }
+    for (const std::string& path : candidates())
+        if (has_soundfont_head(path.c_str())) return true;
     return false;
 }
 
