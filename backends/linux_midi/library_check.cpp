@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,13 @@ private:
 
 enum class Kind { Usable, OtherKind, Unusable };
 
+// A file the loader would stop at, and what is wrong with it in a few words.
+struct Refusal {
+    std::string path, why;
+    explicit operator bool() const { return !path.empty(); }
+    std::string said() const { return path + " " + why; }
+};
+
 // The dynamic part of one ELF file, as the loader reads it.
 struct Object {
     std::string path;
@@ -104,6 +112,7 @@ struct Object {
     const std::uint32_t* buckets = nullptr;
     const std::uint32_t* chain = nullptr;
     std::vector<Object*> deps;  // the objects its DT_NEEDED entries name
+    std::string why;            // what makes the file unusable, when it is
 
     std::string_view str(std::uint64_t off) const {
         if (off >= strsz) return {};
@@ -157,17 +166,37 @@ std::size_t read_gnu_hash(Object& o, std::uint64_t off) {
 }
 
 // Reads the file's dynamic section into o. OtherKind: an ELF file for another
-// class or machine (passed over); Unusable: no ELF file, or a broken one.
+// class or machine (passed over); Unusable: no ELF file, or a broken one, with
+// what is wrong in o.why.
 Kind read_object(Object& o) {
     const MappedFile& f = *o.file;
+    const auto unusable = [&o](std::string why) {
+        o.why = std::move(why);
+        return Kind::Unusable;
+    };
+    if (f.size() == 0) return unusable("is empty");
     const auto* eh = f.at<ElfW(Ehdr)>(0);
-    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0) return Kind::Unusable;
+    if (f.size() >= SELFMAG && std::memcmp(f.data(), ELFMAG, SELFMAG) != 0) return unusable("is not an ELF file");
+    if (!eh) return unusable("is cut short (" + std::to_string(f.size()) + " bytes, less than an ELF header)");
     if (eh->e_ident[EI_CLASS] != __ehdr_start.e_ident[EI_CLASS] || eh->e_ident[EI_DATA] != __ehdr_start.e_ident[EI_DATA] ||
         eh->e_machine != __ehdr_start.e_machine)
         return Kind::OtherKind;
-    if ((eh->e_type != ET_DYN && eh->e_type != ET_EXEC) || eh->e_phentsize != sizeof(ElfW(Phdr))) return Kind::Unusable;
+    if ((eh->e_type != ET_DYN && eh->e_type != ET_EXEC) || eh->e_phentsize != sizeof(ElfW(Phdr)))
+        return unusable("is no shared library");
     const auto* ph = f.at<ElfW(Phdr)>(eh->e_phoff, eh->e_phnum);
-    if (!ph) return Kind::Unusable;
+    if (!ph) return unusable("is cut short (its program headers end past the file)");
+    // The loader maps every loadable segment from the file: a page of one
+    // past the file's end is a SIGBUS at the first touch, which a file cut
+    // short (an interrupted unpack, a full disk) has even where its dynamic
+    // section is whole.
+    std::uint64_t end = 0;
+    for (int i = 0; i < eh->e_phnum; ++i) {
+        if (ph[i].p_type != PT_LOAD) continue;
+        if (ph[i].p_offset > UINT64_MAX - ph[i].p_filesz) return unusable("is damaged (a loadable segment past any file)");
+        end = std::max<std::uint64_t>(end, ph[i].p_offset + ph[i].p_filesz);
+    }
+    if (end > f.size())
+        return unusable("is cut short (" + std::to_string(f.size()) + " of " + std::to_string(end) + " bytes)");
     const ElfW(Dyn)* dyn = nullptr;
     std::size_t ndyn = 0;
     for (int i = 0; i < eh->e_phnum; ++i) {
@@ -176,7 +205,7 @@ Kind read_object(Object& o) {
             dyn = f.at<ElfW(Dyn)>(ph[i].p_offset, ndyn);
         }
     }
-    if (!dyn) return Kind::Unusable;
+    if (!dyn) return unusable("is damaged (no dynamic section)");
     std::uint64_t strtab = 0, symtab = 0, hash = 0, gnu_hash = 0, soname = 0, rpath = 0, runpath = 0;
     std::uint64_t verneed = 0, verdef = 0;
     bool has_soname = false, has_rpath = false, has_runpath = false;
@@ -201,7 +230,8 @@ Kind read_object(Object& o) {
         }
     }
     std::uint64_t off = 0;
-    if (!file_offset(f, ph, eh->e_phnum, strtab, off) || !f.at<char>(off, o.strsz)) return Kind::Unusable;
+    if (!file_offset(f, ph, eh->e_phnum, strtab, off) || !f.at<char>(off, o.strsz))
+        return unusable("is damaged (its string table lies outside the file)");
     o.strtab = reinterpret_cast<const char*>(f.data() + off);
     for (std::uint64_t n : needed) o.needed.push_back(o.str(n));
     if (has_soname) o.soname = o.str(soname);
@@ -303,10 +333,10 @@ public:
     // asking object's DT_RPATH (and the program's) unless it has a DT_RUNPATH,
     // LD_LIBRARY_PATH, its DT_RUNPATH, the cache, the system folders. An
     // object is returned already read; nullptr when none is usable, with
-    // found_broken when the loader would stop at an unusable file.
-    std::unique_ptr<Object> search(const std::string& name, const Object* by, bool& found_broken) {
-        found_broken = false;
-        if (name.find('/') != std::string::npos) return try_file(name, found_broken);
+    // `broken` set when the loader would stop at an unusable file.
+    std::unique_ptr<Object> search(const std::string& name, const Object* by, Refusal& broken) {
+        broken = Refusal{};
+        if (name.find('/') != std::string::npos) return try_file(name, broken);
         const Object& asking = by ? *by : program_;
         const std::string origin = folder_of(by ? by->path : exe_);
         std::vector<std::string> dirs;
@@ -322,12 +352,12 @@ public:
         if (env && *env) add(env, origin);
         add(asking.runpath, origin);
         for (const std::string& d : dirs) {
-            if (auto o = try_file(d + "/" + name, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(d + "/" + name, broken)) return o;
+            if (broken) return nullptr;
         }
         if (const std::string* p = cache().find(name)) {
-            if (auto o = try_file(*p, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(*p, broken)) return o;
+            if (broken) return nullptr;
         }
         std::vector<std::string> system;
         if (*kMultiarch) {
@@ -336,18 +366,19 @@ public:
         }
         system.insert(system.end(), {"/lib", "/usr/lib"});
         for (const std::string& d : system) {
-            if (auto o = try_file(d + "/" + name, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(d + "/" + name, broken)) return o;
+            if (broken) return nullptr;
         }
         return nullptr;
     }
 
     LibraryVerdict check(const std::string& name, const std::vector<std::string>& functions) {
         LibraryVerdict v;
-        bool broken = false;
+        Refusal broken;
         std::unique_ptr<Object> lib = search(name, nullptr, broken);
         if (!lib) {
-            v.missing = broken ? name + " is no usable library" : name + " is missing";
+            v.path = broken.path;
+            v.missing = broken ? name + " is no usable library: " + broken.said() : name + " is missing";
             return v;
         }
         v.path = lib->path;
@@ -358,7 +389,7 @@ public:
         else add(std::move(lib), name);
         for (const std::string& fn : functions) {
             if (!defines(*target, fn)) {
-                v.missing = name + " lacks " + fn;
+                v.missing = name + " at " + v.path + " lacks " + fn;
                 return v;
             }
         }
@@ -374,7 +405,8 @@ public:
                 }
                 auto dep = search(needed, o, broken);
                 if (!dep) {
-                    v.missing = needed + " (needed by " + std::string(file_name(*o)) + ") is missing";
+                    v.missing = needed + " (needed by " + std::string(file_name(*o)) + ") " +
+                                (broken ? "is no usable library: " + broken.said() : std::string("is missing"));
                     return v;
                 }
                 if (Object* k = known(needed, dep->soname)) {
@@ -415,7 +447,7 @@ private:
         return std::string_view(o.path).substr(slash == std::string::npos ? 0 : slash + 1);
     }
 
-    static std::unique_ptr<Object> try_file(const std::string& path, bool& found_broken) {
+    static std::unique_ptr<Object> try_file(const std::string& path, Refusal& broken) {
         auto o = std::make_unique<Object>();
         o->path = path;
         o->file = std::make_unique<MappedFile>(path);
@@ -423,7 +455,7 @@ private:
         switch (read_object(*o)) {
         case Kind::Usable: return o;
         case Kind::OtherKind: return nullptr;
-        case Kind::Unusable: found_broken = true; return nullptr;
+        case Kind::Unusable: broken = Refusal{path, o->why}; return nullptr;
         }
         return nullptr;
     }
@@ -585,7 +617,7 @@ private:
 
 std::string find_library(const std::string& name) {
     Checker c;
-    bool broken = false;
+    Refusal broken;
     const auto o = c.search(name, nullptr, broken);
     return o ? o->path : std::string();
 }

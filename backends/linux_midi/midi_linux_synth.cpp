@@ -104,7 +104,9 @@ void BuiltinSynth::check_ahead() {
 // Reads files only: the library's ELF tables and those of what it needs, and
 // the soundfonts' heads. The loader's lock stays free for SDL's own start.
 void BuiltinSynth::check_files() {
-    library_ok_ = elf::check_library(kFluidLibrary, fluid_functions()).ok;
+    const elf::LibraryVerdict v = elf::check_library(kFluidLibrary, fluid_functions());
+    library_ok_ = v.ok;
+    library_why_ = v.missing;
     soundfont_ok_ = soundfont_readable();
 }
 
@@ -121,12 +123,12 @@ bool BuiltinSynth::start() {
     // a synth that cannot play. All of it is known without loading FluidSynth,
     // which then loads behind the open.
     wait_checked();
-    const auto cannot = [this](const char* why) {
+    const auto cannot = [this](const std::string& why) {
         why_not_ = why;
         close_audio();
         return false;
     };
-    if (!library_ok_) return cannot("libfluidsynth.so.3 is missing or cannot be loaded");
+    if (!library_ok_) return cannot(library_why_);
     if (!open_audio()) return cannot("no audio device");
     if (!soundfont_ok_) return cannot("no soundfont (such as timgm6mb-soundfont)");
     if ((device_ = open_device()) == 0) return cannot("no audio device");

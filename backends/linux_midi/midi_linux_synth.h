@@ -117,6 +117,7 @@ private:
     std::thread checker_;
     bool checked_ = false;
     bool library_ok_ = false;
+    std::string library_why_;  // what the check found wrong with the library
     bool soundfont_ok_ = false;
     bool started_ = false;
     bool audio_initialised_ = false;

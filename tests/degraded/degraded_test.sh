@@ -22,7 +22,11 @@
 #   fluidsynth_checks a libfluidsynth.so.3 lacking one function (no device, as
 #                     without the library), and one that passes every check of
 #                     its files but that the loader refuses: the device opens,
-#                     the game plays on in silence and says so in one line.
+#                     the game plays on in silence and says so in one line;
+#   cut_libfluidsynth the real libfluidsynth.so.3 cut short inside its last
+#                     loadable segment (an interrupted unpack), found first on
+#                     the library path: no sound and one line naming the file,
+#                     where loading it would end the game with SIGBUS.
 # The game gets no option and no variable of its own: files are hidden with
 # bind mounts in a private mount namespace (root and unshare needed, else the
 # case is skipped with status 77, as it is when Xvfb cannot start).
@@ -159,17 +163,43 @@ fluidsynth_checks)
     start_xvfb
     [ -n "$lacking_dir" ] && [ -n "$tls_dir" ] || fail "the fake FluidSynth folders are not given"
     game_env=(LD_LIBRARY_PATH="$lacking_dir:$fake_dir")
-    run_game disk "" "" no "libfluidsynth.so.3 lacking one function" "libfluidsynth.so.3 is missing"
+    run_game disk "" "" no "libfluidsynth.so.3 lacking one function" \
+        "libfluidsynth.so.3 at $lacking_dir/libfluidsynth.so.3 lacks fluid_synth_noteoff"
     game_env=(LD_LIBRARY_PATH="$tls_dir:$fake_dir")
     run_game disk "" "" any "libfluidsynth.so.3 that passes the checks but cannot load" "cannot be loaded"
     [ -e "$SDL_DISKAUDIOFILE" ] && grep -q 'libfluidsynth.so.3 cannot be loaded: ' "$work/err.game" ||
         fail "the device did not open, or the failed load was not said: $(cat "$work/err.game")"
     ;;
+cut_libfluidsynth)
+    start_xvfb
+    command -v readelf >/dev/null || fail "readelf is not installed (binutils)"
+    real=$(library_file libfluidsynth.so.3)
+    # The end of the last loadable segment and of the dynamic section in the
+    # file: the cut falls on the first page boundary past the dynamic section,
+    # so that the section is whole and the loader's relocations reach pages the
+    # file no longer has.
+    load_end=0 dyn_end=0
+    while read -r type offset _ _ filesz _; do
+        case $type in
+        LOAD) load_end=$((offset + filesz)) ;;
+        DYNAMIC) dyn_end=$((offset + filesz)) ;;
+        esac
+    done < <(readelf -lW "$real" | awk '$1 == "LOAD" || $1 == "DYNAMIC"')
+    cut=$(((dyn_end + 4095) / 4096 * 4096))
+    [ "$dyn_end" -gt 0 ] && [ "$cut" -lt "$load_end" ] ||
+        fail "no page boundary between the dynamic section ($dyn_end) and the segment's end ($load_end)"
+    mkdir -p "$work/cut"
+    head -c "$cut" "$real" >"$work/cut/libfluidsynth.so.3"
+    game_env=(LD_LIBRARY_PATH="$work/cut")
+    run_game disk "" "" no "libfluidsynth.so.3 cut at $cut of $load_end bytes" \
+        "$work/cut/libfluidsynth.so.3 is cut short"
+    ;;
 no_libfluidsynth)
     need_mounts
     start_xvfb
     : >"$work/empty.so"
-    run_game disk "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3" "libfluidsynth.so.3 is missing"
+    run_game disk "$work/empty.so" "$(library_file libfluidsynth.so.3)" no "no libfluidsynth.so.3" \
+        "libfluidsynth.so.3 is no usable library: .* is empty"
     ;;
 no_libasound)
     need_mounts

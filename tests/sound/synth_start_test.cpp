@@ -35,7 +35,7 @@ struct Refused {
     const char* name;
     std::string lib_path;   // LD_LIBRARY_PATH
     std::string soundfont;  // --soundfont, or "" for the usual ones
-    const char* why;        // what the one line on stderr names
+    std::string why;        // what the one line on stderr names
 };
 
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
@@ -72,7 +72,8 @@ TEST_P(RefusedSynth, SaysMidiNoWithoutOpeningADevice) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSynth,
     ::testing::Values(Refused{"library_lacks_one_function", libs(QV_FLUID_LACKING_DIR), "",
-                              "libfluidsynth.so.3 is missing or cannot be loaded"},
+                              std::string("libfluidsynth.so.3 at ") + QV_FLUID_LACKING_DIR +
+                                  "/libfluidsynth.so.3 lacks fluid_synth_noteoff"},
                       Refused{"soundfont_of_another_riff_form", QV_FAKE_ASOUND_DIR, "wave", "no soundfont"},
                       Refused{"soundfont_without_a_form", QV_FAKE_ASOUND_DIR, "stub", "no soundfont"}),
     [](const auto& info) { return std::string(info.param.name); });
