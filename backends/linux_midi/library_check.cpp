@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+
+#include "backends/linux_midi/regular_file.h"
 
 namespace qv::elf {
 
@@ -42,21 +45,27 @@ constexpr std::int32_t kCacheFlags = 0x0003;
 // A whole file mapped read-only; empty when it cannot be opened or mapped.
 class MappedFile {
 public:
-    // exists: the file could be opened at all (the loader stops at one it can
-    // open but not use, and passes over one it cannot open).
+    // exists: there is a file of that name (the loader stops at one it can
+    // open but not use, and passes over one it cannot open). A file that is
+    // not a regular one (a named pipe, whose open would wait for a writer, as
+    // the loader's own would) is never opened: why_not says what it is.
     explicit MappedFile(const std::string& path) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        exists_ = true;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        const RegularFile f = open_regular(path.c_str());
+        exists_ = f.exists && (f.fd >= 0 || f.mode != 0);
+        if (f.fd < 0) {
+            why_not_ = f.why;
+            return;
+        }
+        if (f.size > 0) {
+            void* p = mmap(nullptr, static_cast<std::size_t>(f.size), PROT_READ, MAP_PRIVATE, f.fd, 0);
             if (p != MAP_FAILED) {
                 data_ = static_cast<const unsigned char*>(p);
-                size_ = static_cast<std::size_t>(st.st_size);
+                size_ = static_cast<std::size_t>(f.size);
+            } else {
+                why_not_ = std::string("cannot be read (") + std::strerror(errno) + ")";
             }
         }
-        close(fd);
+        close(f.fd);
     }
     ~MappedFile() {
         if (data_) munmap(const_cast<unsigned char*>(data_), size_);
@@ -65,6 +74,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     bool exists() const { return exists_; }
+    // Why a file that exists has no data: "" when it is a readable file.
+    const std::string& why_not() const { return why_not_; }
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
 
@@ -77,6 +88,7 @@ public:
 
 private:
     bool exists_ = false;
+    std::string why_not_;
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };
@@ -174,6 +186,7 @@ Kind read_object(Object& o) {
         o.why = std::move(why);
         return Kind::Unusable;
     };
+    if (!f.why_not().empty()) return unusable(f.why_not());
     if (f.size() == 0) return unusable("is empty");
     const auto* eh = f.at<ElfW(Ehdr)>(0);
     if (f.size() >= SELFMAG && std::memcmp(f.data(), ELFMAG, SELFMAG) != 0) return unusable("is not an ELF file");

@@ -211,7 +211,8 @@ bool BuiltinSynth::load_synth(const FluidApi* a) {
     void* synth = a->new_synth(settings_);
     if (!synth) return false;
     for (const std::string& path : candidates()) {
-        if (access(path.c_str(), R_OK) == 0 && a->sfload(synth, path.c_str(), 1) >= 0) {
+        // Checked again here: the file may have changed since the check.
+        if (has_soundfont_head(path.c_str()) && a->sfload(synth, path.c_str(), 1) >= 0) {
             soundfont_ = path;
             break;
         }

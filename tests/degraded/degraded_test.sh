@@ -26,7 +26,11 @@
 #   cut_libfluidsynth the real libfluidsynth.so.3 cut short inside its last
 #                     loadable segment (an interrupted unpack), found first on
 #                     the library path: no sound and one line naming the file,
-#                     where loading it would end the game with SIGBUS.
+#                     where loading it would end the game with SIGBUS;
+#   named_pipes       a named pipe, which no one writes, as --soundfont, as
+#                     `soundfont =` in the settings file, as the usual
+#                     soundfont, and as a libfluidsynth.so.3 on the library
+#                     path: each is one line, never a wait for a writer.
 # The game gets no option and no variable of its own: files are hidden with
 # bind mounts in a private mount namespace (root and unshare needed, else the
 # case is skipped with status 77, as it is when Xvfb cannot start).
@@ -193,6 +197,39 @@ cut_libfluidsynth)
     game_env=(LD_LIBRARY_PATH="$work/cut")
     run_game disk "" "" no "libfluidsynth.so.3 cut at $cut of $load_end bytes" \
         "$work/cut/libfluidsynth.so.3 is cut short"
+    ;;
+named_pipes)
+    mkfifo "$work/font.sf2" || fail "cannot make a named pipe"
+    # Refused before the window: one line, status 2, within a bound.
+    timeout 10 "$game" --soundfont "$work/font.sf2" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -ne 124 ] || fail "--soundfont with a named pipe: still running after 10 s"
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+        [ "$(cat "$work/err")" = "quorvindelle: --soundfont: cannot read the soundfont '$work/font.sf2': it is a named pipe" ] ||
+        fail "--soundfont with a named pipe: status $status: $(cat "$work/err")"
+    echo "ok: --soundfont with a named pipe: $(cat "$work/err")"
+    # In the settings file the line is said and the game goes on, here to its
+    # missing display.
+    mkdir -p "$XDG_CONFIG_HOME/quorvindelle"
+    echo "soundfont = $work/font.sf2" >"$XDG_CONFIG_HOME/quorvindelle/settings"
+    timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -ne 124 ] || fail "soundfont = a named pipe: still running after 10 s"
+    [ "$status" -eq 1 ] && [ "$(head -n1 "$work/err")" = "quorvindelle: $XDG_CONFIG_HOME/quorvindelle/settings:1: soundfont: cannot read the soundfont '$work/font.sf2': it is a named pipe; it takes its default" ] ||
+        fail "soundfont = a named pipe: status $status: $(cat "$work/err")"
+    echo "ok: soundfont = a named pipe: $(head -n1 "$work/err")"
+    rm -r "$XDG_CONFIG_HOME/quorvindelle"
+    start_xvfb
+    mkdir -p "$work/pipelib"
+    mkfifo "$work/pipelib/libfluidsynth.so.3"
+    game_env=(LD_LIBRARY_PATH="$work/pipelib")
+    run_game disk "" "" no "libfluidsynth.so.3 a named pipe" \
+        "libfluidsynth.so.3 is no usable library: $work/pipelib/libfluidsynth.so.3 is a named pipe"
+    game_env=()
+    need_mounts
+    mkdir -p "$work/sounds/sf2"
+    mkfifo "$work/sounds/sf2/default-GM.sf2"
+    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a named pipe" "no soundfont"
     ;;
 no_libfluidsynth)
     need_mounts

@@ -2,6 +2,7 @@
 // each found through LD_LIBRARY_PATH as the loader would find it.
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,14 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Folders that hold a libqvdep.so.1 the loader passes over (an ELF file of
-// the other class) or stops at (an empty file).
+// the other class) or stops at (an empty file, a named pipe no one writes).
 std::string odd_folder(const char* what) {
     const std::string dir = ::testing::TempDir() + "qv_check_" + what + "_" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
+    if (std::string(what) == "pipe") {
+        mkfifo((dir + "/libqvdep.so.1").c_str(), 0600);
+        return dir;
+    }
     std::ofstream f(dir + "/libqvdep.so.1", std::ios::binary);
     if (std::string(what) == "other_class") {
         // Longer than a 64-bit header: the loader reads that much before it
@@ -74,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
              ""},
         Case{"empty_file_stops_the_search", kUser + ":" + odd_folder("empty") + ":" + kDir + "/dep_v2", kUserFn,
              "libqvdep.so.1 (needed by libqvuser.so.1) is no usable library: " + odd_folder("empty") +
-                 "/libqvdep.so.1 is empty"}),
+                 "/libqvdep.so.1 is empty"},
+        Case{"named_pipe_stops_the_search", kUser + ":" + odd_folder("pipe") + ":" + kDir + "/dep_v2", kUserFn,
+             "libqvdep.so.1 (needed by libqvuser.so.1) is no usable library: " + odd_folder("pipe") +
+                 "/libqvdep.so.1 is a named pipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryCheck, MissingLibraryAndTheLoadersOwnFolders) {
