@@ -117,6 +117,7 @@ struct Object {
     std::size_t strsz = 0;
     std::uint64_t verneed = 0, verdef = 0;  // file offsets, 0 when none
     std::size_t verneednum = 0, verdefnum = 0;
+    bool versym = false;  // it has a symbol version table (DT_VERSYM)
     // The GNU hash table, when there is one: a lookup reads a few words of it
     // instead of the whole symbol table.
     std::uint32_t nbuckets = 0, symoffset = 0, bloom_size = 0, bloom_shift = 0;
@@ -239,6 +240,7 @@ Kind read_object(Object& o) {
         case DT_VERNEEDNUM: o.verneednum = v; break;
         case DT_VERDEF: verdef = v; break;
         case DT_VERDEFNUM: o.verdefnum = v; break;
+        case DT_VERSYM: o.versym = true; break;
         default: break;
         }
     }
@@ -489,13 +491,16 @@ private:
     }
 
     // A loaded library's file is read only when a symbol or a version is
-    // looked for in it; one that cannot be read defines nothing.
+    // looked for in it; one that cannot be read defines nothing, and is
+    // asked for no versions (its copy in memory has whatever it had).
     static Object* read(Object& o) {
         if (!o.unread) return &o;
         o.unread = false;
         o.file = std::make_unique<MappedFile>(o.path);
         if (read_object(o) != Kind::Usable) {
             o.nsyms = o.nbuckets = o.verdefnum = 0;
+            o.verdef = 0;
+            o.versym = true;
             o.syms = nullptr;
         }
         return &o;
@@ -554,7 +559,10 @@ private:
     static bool defines(const Object& o, const std::string& name) { return defines(o, name, gnu_hash(name)); }
 
     // Every version a new object asks of a library is defined there, unless
-    // it may be missing (a weak need) or that library has no versions at all.
+    // it may be missing (a weak need) or that library defines no versions: the
+    // loader then takes it for any version. Only a library without even a
+    // symbol version table is refused: the loader's lookup of a versioned
+    // symbol found there fails an assertion and ends the process.
     bool versions_found(std::string& missing) {
         for (const auto& op : objects_) {
             const Object& o = *op;
@@ -569,7 +577,14 @@ private:
                 for (unsigned k = 0; k < vn->vn_cnt; ++k) {
                     const auto* a = o.file->at<ElfW(Vernaux)>(aoff);
                     if (!a) break;
-                    if (from && from->verdef && (a->vna_flags & VER_FLG_WEAK) == 0 && !has_version(*from, o.str(a->vna_name))) {
+                    const bool weak = (a->vna_flags & VER_FLG_WEAK) != 0;
+                    if (from && !from->verdef && !from->versym && !weak) {
+                        missing = std::string(file_name(*from)) + " has no symbol versions, but " +
+                                  std::string(file_name(o)) + " asks version " + std::string(o.str(a->vna_name)) +
+                                  " of it";
+                        return false;
+                    }
+                    if (from && from->verdef && !weak && !has_version(*from, o.str(a->vna_name))) {
                         missing = std::string(file_name(*from)) + " lacks version " + std::string(o.str(a->vna_name)) +
                                   " (needed by " + std::string(file_name(o)) + ")";
                         return false;

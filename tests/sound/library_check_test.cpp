@@ -24,6 +24,7 @@ struct Case {
     std::string path;  // LD_LIBRARY_PATH
     std::vector<std::string> functions;
     std::string missing;  // "" when the library would load
+    const char* user = "user";  // the folder of the libqvuser.so.1 asked for
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +59,7 @@ TEST_P(LibraryCheck, FindsWhatTheLoaderWould) {
     unsetenv("LD_LIBRARY_PATH");
     EXPECT_EQ(v.ok, c.missing.empty()) << v.missing;
     EXPECT_EQ(v.missing, c.missing);
-    EXPECT_EQ(v.path, kDir + "/user/libqvuser.so.1");
+    EXPECT_EQ(v.path, kDir + "/" + c.user + "/libqvuser.so.1");
 }
 
 const std::string kUser = kDir + "/user";
@@ -82,7 +83,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "/libqvdep.so.1 is empty"},
         Case{"named_pipe_stops_the_search", kUser + ":" + odd_folder("pipe") + ":" + kDir + "/dep_v2", kUserFn,
              "libqvdep.so.1 (needed by libqvuser.so.1) is no usable library: " + odd_folder("pipe") +
-                 "/libqvdep.so.1 is a named pipe"}),
+                 "/libqvdep.so.1 is a named pipe"},
+        // The loader's order: DT_RPATH (of an object without DT_RUNPATH),
+        // LD_LIBRARY_PATH, DT_RUNPATH. Each fixture's own path names the
+        // libqvdep.so.1 the other way would find.
+        Case{"runpath_after_library_path", kDir + "/user_runpath:" + kDir + "/dep_v2", kUserFn, "", "user_runpath"},
+        Case{"runpath_when_the_library_path_has_none", kDir + "/user_runpath", kUserFn,
+             "libqvdep.so.1 lacks version QVDEP_2 (needed by libqvuser.so.1)", "user_runpath"},
+        Case{"rpath_before_library_path", kDir + "/user_rpath:" + kDir + "/dep_v1", kUserFn, "", "user_rpath"},
+        // A library without version definitions is taken for any version
+        // asked of it; without any symbol versions at all, the loader's
+        // lookup of a versioned symbol there ends the process.
+        Case{"version_of_an_unversioned_library", kUser + ":" + kDir + "/dep_plain", kUserFn, ""},
+        Case{"version_of_a_library_without_symbol_versions", kUser + ":" + kDir + "/dep_bare", kUserFn,
+             "libqvdep.so.1 has no symbol versions, but libqvuser.so.1 asks version QVDEP_2 of it"},
+        // With a SysV hash table only, the symbols are read one by one: an
+        // undefined entry there is no definition.
+        Case{"sysv_hash_undefined_symbol", kDir + "/user_sysv:" + kDir + "/dep_nofn", kUserFn,
+             "libqvuser.so.1 needs dep_fn, which nothing defines", "user_sysv"},
+        Case{"sysv_hash_definitions", kDir + "/user_sysv:" + kDir + "/dep_sysv", kUserFn, "", "user_sysv"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryCheck, MissingLibraryAndTheLoadersOwnFolders) {
