@@ -20,6 +20,10 @@ namespace {
 using LogFunction = void (*)(int, const char*, void*);
 void silent_log(int, const char*, void*) {}
 constexpr int kLogLevels = 5;  // panic, error, warning, information, debug
+// GLib's log handler (domain, level, message, data), for the libraries
+// FluidSynth brings along.
+using GLibLogFunction = void (*)(const char*, int, const char*, void*);
+void silent_glib_log(const char*, int, const char*, void*) {}
 
 }  // namespace
 
@@ -73,6 +77,12 @@ const FluidApi* api(std::string& why) {
             return nullptr;
         }
         for (int level = 0; level < kLogLevels; ++level) a.set_log_function(level, silent_log, nullptr);
+        // A soundfont FluidSynth's own reader turns down goes on to the
+        // libraries it reads other formats with (libinstpatch), which say
+        // their complaints through GLib: nothing else in the game uses GLib,
+        // so its messages are silenced as FluidSynth's are.
+        GLibLogFunction (*set_glib_log)(GLibLogFunction, void*) = nullptr;
+        if (lib.find("g_log_set_default_handler", set_glib_log)) set_glib_log(silent_glib_log, nullptr);
         return &a;
     }();
     why = error;
@@ -160,9 +170,14 @@ void BuiltinSynth::load() {
         return;
     }
     api_ = a;
-    if (!load_synth(a))
-        std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot start "
-                             "with the soundfont\n");
+    if (!load_synth(a)) {
+        if (tried_soundfont_.empty())
+            std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot start\n");
+        else
+            std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot load "
+                                 "the soundfont %s\n",
+                         tried_soundfont_.c_str());
+    }
 }
 
 bool BuiltinSynth::open_audio() {
@@ -212,7 +227,9 @@ bool BuiltinSynth::load_synth(const FluidApi* a) {
     if (!synth) return false;
     for (const std::string& path : candidates()) {
         // Checked again here: the file may have changed since the check.
-        if (has_soundfont_head(path.c_str()) && a->sfload(synth, path.c_str(), 1) >= 0) {
+        if (!has_soundfont_head(path.c_str())) continue;
+        tried_soundfont_ = path;
+        if (a->sfload(synth, path.c_str(), 1) >= 0) {
             soundfont_ = path;
             break;
         }

@@ -139,6 +139,7 @@ private:
     int idle_buffers_ = 0;      // consecutive idle callbacks (callback only)
     std::string soundfont_;
     std::string only_soundfont_;
+    std::string tried_soundfont_;  // the last soundfont handed to FluidSynth
     std::string why_not_;
     PeakLimiter limiter_;
     // Set by the game thread after each note, taken by the audio callback.

@@ -30,7 +30,11 @@
 #   named_pipes       a named pipe, which no one writes, as --soundfont, as
 #                     `soundfont =` in the settings file, as the usual
 #                     soundfont, and as a libfluidsynth.so.3 on the library
-#                     path: each is one line, never a wait for a writer.
+#                     path: each is one line, never a wait for a writer;
+#   junk_soundfont    `soundfont =` naming a file that begins as a soundfont
+#                     and holds junk after: FluidSynth turns it down, and the
+#                     game says so in one line naming the file, with nothing
+#                     of FluidSynth's own libraries (a GLib CRITICAL line).
 # The game gets no option and no variable of its own: files are hidden with
 # bind mounts in a private mount namespace (root and unshare needed, else the
 # case is skipped with status 77, as it is when Xvfb cannot start).
@@ -230,6 +234,13 @@ named_pipes)
     mkdir -p "$work/sounds/sf2"
     mkfifo "$work/sounds/sf2/default-GM.sf2"
     run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a named pipe" "no soundfont"
+    ;;
+junk_soundfont)
+    start_xvfb
+    { printf 'RIFF\0\020\0\0sfbkLIST\004\0\0\0INFO'; head -c 4000 /dev/zero | tr '\0' 'j'; } >"$work/junk.sf2"
+    mkdir -p "$XDG_CONFIG_HOME/quorvindelle"
+    echo "soundfont = $work/junk.sf2" >"$XDG_CONFIG_HOME/quorvindelle/settings"
+    run_game disk "" "" any "a soundfont of junk" "FluidSynth cannot load the soundfont $work/junk.sf2"
     ;;
 no_libfluidsynth)
     need_mounts
