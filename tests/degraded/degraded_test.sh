@@ -5,8 +5,10 @@
 #   under its own Xvfb, each time the window opens, the title draws, the game
 #   keeps running until a close request, ends with status 0 and prints nothing:
 #   no_audio_device   SDL's audio driver cannot open ("dsp" without /dev/dsp,
-#                     then a driver name SDL does not know), and SDL's own
-#                     probing, which on a machine without sound finds nothing;
+#                     then a driver name SDL does not know, said in SDL's
+#                     words), SDL's own probing, which on a machine without
+#                     sound finds nothing, and a sound server's driver without
+#                     XDG_RUNTIME_DIR, which the line names as the cause;
 #   everything_present the built-in synth plays (its device opens, here SDL's
 #                     disk driver, whose file appears): the check the other
 #                     cases rely on;
@@ -145,7 +147,15 @@ no_display) no_display ;;
 no_audio_device)
     start_xvfb
     [ -e /dev/dsp ] || run_game dsp "" "" no "SDL_AUDIODRIVER=dsp without /dev/dsp"
-    run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver" "no audio device"
+    run_game no-such-driver "" "" no "SDL_AUDIODRIVER names no driver" \
+        "no audio device (SDL: .*no-such-driver"
+    game_env=(XDG_RUNTIME_DIR=)
+    run_game pulseaudio "" "" no "no XDG_RUNTIME_DIR for PulseAudio" \
+        "no audio device: XDG_RUNTIME_DIR is not set, so no sound server (PipeWire, PulseAudio) can be reached"
+    game_env=(XDG_RUNTIME_DIR="$work/nothing")
+    run_game pulseaudio "" "" no "XDG_RUNTIME_DIR naming no folder" \
+        "no audio device: XDG_RUNTIME_DIR=$work/nothing is no folder"
+    game_env=()
     # SDL's own choice: silent on a machine without a sound card, heard on one with.
     run_game "" "" "" any "SDL_AUDIODRIVER unset, SDL probes the machine"
     ;;
@@ -157,7 +167,8 @@ no_soundfont)
     need_mounts
     start_xvfb
     mkdir -p "$work/empty"
-    run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty" "no soundfont"
+    run_game disk "$work/empty" /usr/share/sounds no "/usr/share/sounds empty" \
+        "no soundfont in /usr/share/sounds/sf2 or sf3 (such as timgm6mb-soundfont)"
     ;;
 not_a_soundfont)
     need_mounts
@@ -165,7 +176,8 @@ not_a_soundfont)
     mkdir -p "$work/sounds/sf2"
     printf 'RIFF\044\0\0\0WAVEfmt \020\0\0\0\001\0\002\0\104\254\0\0\020\261\002\0\004\0\020\0data\0\0\0\0' \
         >"$work/sounds/sf2/default-GM.sf2"
-    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a WAVE file" "no soundfont"
+    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a WAVE file" \
+        "no soundfont: /usr/share/sounds/sf2/default-GM.sf2 is a RIFF file of the form WAVE, not a soundfont"
     ;;
 fluidsynth_checks)
     start_xvfb
@@ -233,7 +245,8 @@ named_pipes)
     need_mounts
     mkdir -p "$work/sounds/sf2"
     mkfifo "$work/sounds/sf2/default-GM.sf2"
-    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a named pipe" "no soundfont"
+    run_game disk "$work/sounds" /usr/share/sounds no "default-GM.sf2 a named pipe" \
+        "no soundfont: /usr/share/sounds/sf2/default-GM.sf2 is a named pipe"
     ;;
 junk_soundfont)
     start_xvfb
