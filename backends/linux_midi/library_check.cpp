@@ -51,7 +51,8 @@ public:
     // the loader's own would) is never opened: why_not says what it is.
     explicit MappedFile(const std::string& path) {
         const RegularFile f = open_regular(path.c_str());
-        exists_ = f.exists && (f.fd >= 0 || f.mode != 0);
+        // A regular file that cannot be opened is passed over, as by the loader.
+        exists_ = f.fd >= 0 || (f.mode != 0 && !S_ISREG(f.mode));
         if (f.fd < 0) {
             why_not_ = f.why;
             return;

@@ -24,9 +24,8 @@ inline const char* file_kind(mode_t mode) {
 }
 
 struct RegularFile {
-    int fd = -1;          // open for reading, or -1
-    bool exists = false;  // there is a file of that name, of whatever kind
-    mode_t mode = 0;      // its kind, where stat could tell
+    int fd = -1;      // open for reading, or -1
+    mode_t mode = 0;  // the file's kind, where stat could tell (0 when not)
     off_t size = 0;
     std::string why;  // when fd is -1: "is missing", "is a named pipe", "cannot be read (...)"
 };
@@ -36,11 +35,10 @@ inline RegularFile open_regular(const char* path) {
     RegularFile f;
     struct stat st {};
     if (stat(path, &st) != 0) {
-        f.exists = errno != ENOENT && errno != ENOTDIR;
-        f.why = f.exists ? std::string("cannot be read (") + std::strerror(errno) + ")" : "is missing";
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        f.why = missing ? "is missing" : std::string("cannot be read (") + std::strerror(errno) + ")";
         return f;
     }
-    f.exists = true;
     f.mode = st.st_mode;
     if (!S_ISREG(st.st_mode)) {
         f.why = std::string("is ") + file_kind(st.st_mode);
