@@ -117,7 +117,9 @@ private:
     std::thread checker_;
     bool checked_ = false;
     bool library_ok_ = false;
+    std::string library_why_;  // what the check found wrong with the library
     bool soundfont_ok_ = false;
+    std::string soundfont_why_;  // what is wrong with the soundfonts, when not ok
     bool started_ = false;
     bool audio_initialised_ = false;
     // The device gate. gate_ orders the game thread's notes (and the reopen
@@ -138,6 +140,7 @@ private:
     int idle_buffers_ = 0;      // consecutive idle callbacks (callback only)
     std::string soundfont_;
     std::string only_soundfont_;
+    std::string tried_soundfont_;  // the last soundfont handed to FluidSynth
     std::string why_not_;
     PeakLimiter limiter_;
     // Set by the game thread after each note, taken by the audio callback.
@@ -149,7 +152,9 @@ private:
     bool open_audio();
     std::uint32_t open_device();
     std::vector<std::string> candidates() const;
-    bool soundfont_readable() const;
+    std::string soundfont_fault() const;
+    static std::string sound_server_fault();
+    static std::string no_device(const std::string& server_fault);
     void check_files();
     void wait_checked();
     void load();
