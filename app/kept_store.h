@@ -23,11 +23,14 @@
 #include <optional>
 #include <string>
 
+#include "app/files.h"
 #include "state/kept.h"
 
 namespace qv {
 
 inline constexpr const char* kKeptHeader = "quorvindelle best 1";
+// A table file is a few KiB; a file longer than this is not one.
+inline constexpr std::size_t kKeptMaxBytes = 64 * 1024;
 
 // The folder from the environment: "" when neither XDG_STATE_HOME (an
 // absolute path) nor HOME gives one.
@@ -44,9 +47,9 @@ public:
     std::string file() const { return folder_ + "/best20"; }
 
     // The steps of a write, for tests that stop it between two of them.
-    enum class Step { Written, Flushed, Renamed, FolderFlushed };
+    using Step = ReplaceStep;
     std::function<void(Step)> after_step;
-    // Flushes a file or the folder to disk (fsync); tests watch its order among the steps.
+    // Flushes a file or the folder to disk (fsync when empty); tests watch its order among the steps.
     std::function<int(int fd)> sync;
 
 private:
@@ -58,7 +61,7 @@ private:
     };
     OnDisk read_disk() const;
     bool write(const BestTable& t, std::string& why);
-    bool write_locked(const BestTable& t, std::string& why);
+    bool write_locked(const BestTable& t, bool locked, std::string& why);
     bool set_aside(const std::string& why);
     std::optional<BestTable> read();
     std::string folder_;

@@ -335,7 +335,7 @@ TEST_F(Kept, ALinkedTableIsWrittenThroughTheLink) {
     store.changed(t);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
     EXPECT_EQ(FileScoreStore(elsewhere.string()).load(), t);
-    EXPECT_FALSE(fs::exists(state / "best20.new"));
+    for (const auto& e : fs::directory_iterator(state)) EXPECT_EQ(e.path().filename(), "best20");
 }
 
 // A damaged table that could not be set aside stays as it is for the whole
@@ -365,11 +365,14 @@ TEST_F(Kept, TheTemporaryFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
     std::vector<std::string> seen;
     store.after_step = [&](Step s) { seen.push_back("step " + std::to_string(static_cast<int>(s))); };
     store.sync = [&](int fd) {
-        seen.push_back("sync " + fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename().string());
+        // The temporary is the writer's own: best20.new-XXXXXX.
+        std::string name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename().string();
+        if (name.rfind("best20.new-", 0) == 0 && name.size() == 17) name = "best20.new-";
+        seen.push_back("sync " + name);
         return ::fsync(fd);
     };
     store.changed(sample());
-    EXPECT_EQ(seen, (std::vector<std::string>{"step 0", "sync best20.new", "step 1", "step 2", "sync state", "step 3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"step 0", "sync best20.new-", "step 1", "step 2", "sync state", "step 3"}));
 }
 
 // A longer temporary file left by a killed run leaves no tail in the next table.
