@@ -104,6 +104,7 @@ FileRead read_file_bounded(const std::string& path, std::size_t most) {
     const auto failed = [&r](FileRead::Kind kind) {
         r.kind = kind;
         r.why = std::strerror(errno);
+        r.error = errno;
         r.text.clear();
         return r;
     };
@@ -111,24 +112,20 @@ FileRead read_file_bounded(const std::string& path, std::size_t most) {
     // and opening a device may already do something.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? failed(FileRead::Kind::Absent) : failed(FileRead::Kind::Failed);
-    if (S_ISDIR(st.st_mode)) return failed(FileRead::Kind::Directory);
-    if (!S_ISREG(st.st_mode)) {
-        r.kind = FileRead::Kind::NotRegular;
-        r.why = what_it_is(st.st_mode);
-        return r;
-    }
+        return failed(errno == ENOENT ? FileRead::Kind::Absent : FileRead::Kind::Failed);
+    const auto not_a_file = [&r](const struct stat& s) {
+        if (S_ISREG(s.st_mode)) return false;
+        r.kind = S_ISDIR(s.st_mode) ? FileRead::Kind::Directory : FileRead::Kind::NotRegular;
+        r.why = S_ISDIR(s.st_mode) ? std::strerror(EISDIR) : what_it_is(s.st_mode);
+        return true;
+    };
+    if (not_a_file(st)) return r;
     // Without blocking, and looked at again once open: the path may have
     // been replaced by something else in between.
     Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0) return errno == ENOENT ? failed(FileRead::Kind::Absent) : failed(FileRead::Kind::Failed);
     if (::fstat(f.fd, &st) != 0) return failed(FileRead::Kind::Failed);
-    if (S_ISDIR(st.st_mode)) return failed(FileRead::Kind::Directory);
-    if (!S_ISREG(st.st_mode)) {
-        r.kind = FileRead::Kind::NotRegular;
-        r.why = what_it_is(st.st_mode);
-        return r;
-    }
+    if (not_a_file(st)) return r;
     if (static_cast<unsigned long long>(st.st_size) > most) {
         r.kind = FileRead::Kind::TooLong;
         return r;

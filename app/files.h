@@ -23,7 +23,7 @@ std::string xdg_folder(const char* var, const char* under_home);
 struct FileRead {
     enum class Kind {
         Read,        // text holds the whole file
-        Absent,      // nothing there (or a part of the path is no folder)
+        Absent,      // nothing there
         Directory,   // a folder
         NotRegular,  // a named pipe, a device or a socket: never read, never waited on
         TooLong,     // longer than the bound: not read whole
@@ -31,6 +31,7 @@ struct FileRead {
     } kind = Kind::Absent;
     std::string text;
     std::string why;  // the system's reason (Failed), or what the file is (NotRegular: "a named pipe")
+    int error = 0;    // the errno of Failed (ENOTDIR: a part of the path is no folder)
 };
 
 // Reads the file at path whole when it is a regular file of at most `most`

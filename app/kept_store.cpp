@@ -118,6 +118,7 @@ FileScoreStore::OnDisk FileScoreStore::read_disk() const {
     switch (f.kind) {
         case FileRead::Kind::Absent: return d;  // nothing kept yet
         case FileRead::Kind::Failed:
+            if (f.error == ENOTDIR) return d;
             d.kind = OnDisk::Kind::Unusable;
             d.why = "cannot read " + file() + " (" + f.why + ")";
             return d;

@@ -1,9 +1,5 @@
 #include "app/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,27 +86,61 @@ std::string settings_header() {
            "# keep-best = no      yes: keep the best 20 and the name across runs\n";
 }
 
+namespace {
+
+// The file's text in lines, without their line ends.
+struct Lines {
+    std::vector<std::string> lines;
+    bool ends_with_newline = true;
+};
+
+Lines split_lines(std::string_view all) {
+    Lines out;
+    out.ends_with_newline = all.empty() || all.back() == '\n';
+    while (!all.empty()) {
+        const auto nl = all.find('\n');
+        out.lines.emplace_back(all.substr(0, nl));
+        all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+    }
+    return out;
+}
+
+std::string join_lines(const Lines& l) {
+    std::string text;
+    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+        text += l.lines[i];
+        if (i + 1 < l.lines.size() || l.ends_with_newline) text += '\n';
+    }
+    return text;
+}
+
+// Why a file that is there is no settings file to read; "" when f was read.
+std::string unreadable(const FileRead& f, const std::string& path) {
+    switch (f.kind) {
+        case FileRead::Kind::Read:
+        case FileRead::Kind::Absent: return "";
+        case FileRead::Kind::NotRegular: return "cannot read " + path + ": it is " + f.why + ", not a file";
+        case FileRead::Kind::TooLong:
+            return path + " is longer than any settings file (more than " + std::to_string(kSettingsMaxBytes) +
+                   " bytes)";
+        case FileRead::Kind::Directory:
+        case FileRead::Kind::Failed: break;
+    }
+    return "cannot read " + path + ": " + f.why;
+}
+
+}  // namespace
+
 void SettingsFile::apply_to(Options& o) {
     if (path_.empty()) return;
-    std::string all;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return;  // no file: the defaults, as always
-    const bool read_ok = fd >= 0 && read_all(fd, all);
-    const int read_errno = errno;
-    if (fd >= 0) ::close(fd);
-    if (!read_ok) {
+    const FileRead f = read_file_bounded(path_, kSettingsMaxBytes);
+    if (f.kind == FileRead::Kind::Absent) return;  // no file: the defaults, as always
+    if (const std::string why = unreadable(f, path_); !why.empty()) {
         frozen_ = true;
-        say_("cannot read " + path_ + ": " + std::strerror(read_errno) + "; the game starts with its defaults");
+        say_(why + "; the game starts with its defaults");
         return;
     }
-    exists_ = true;
-    ends_with_newline_ = all.empty() || all.back() == '\n';
-    std::string_view rest = all;
-    while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        lines_.emplace_back(rest.substr(0, nl));
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    }
+    const std::vector<std::string> lines = split_lines(f.text).lines;
 
     // Every line first, so that a key set twice is known before any is used.
     struct Seen {
@@ -123,10 +153,10 @@ void SettingsFile::apply_to(Options& o) {
         frozen_ = true;
         say_(path_ + ":" + std::to_string(line + 1) + ": " + why);
     };
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view value;
         bool shaped = true;
-        const std::string_view key = line_key(lines_[i], &value, &shaped);
+        const std::string_view key = line_key(lines[i], &value, &shaped);
         if (!shaped) {
             bad(i, "not a 'key = value' line");
             continue;
@@ -167,91 +197,64 @@ void SettingsFile::apply_to(Options& o) {
 
 bool SettingsFile::set(std::string_view key, const std::string& value) {
     if (frozen_) return false;
-    if (path_.empty()) {
-        if (!said_unwritable_) say_("cannot keep the settings: neither XDG_CONFIG_HOME nor HOME is set; the game plays on");
-        said_unwritable_ = true;
-        return false;
-    }
-    std::vector<std::string> lines = lines_;
-    const std::string line = std::string(key) + " = " + value;
-    bool ends_with_newline = ends_with_newline_;
-    if (!exists_) {
-        const std::string header_text = settings_header();
-        std::string_view header = header_text;
-        while (!header.empty()) {
-            const auto nl = header.find('\n');
-            lines.emplace_back(header.substr(0, nl));
-            header = header.substr(nl + 1);
-        }
-        lines.push_back(line);
-        ends_with_newline = true;
-    } else {
-        bool found = false;
-        for (std::string& l : lines)
-            if (line_key(l) == key) {
-                l = line;
-                found = true;
-                break;
-            }
-        if (!found) {
-            lines.push_back(line);
-            ends_with_newline = true;
-        }
-    }
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += lines[i];
-        if (i + 1 < lines.size() || ends_with_newline) text += '\n';
-    }
     std::string why;
-    if (!write(text, why)) {
-        if (!said_unwritable_)
-            say_("cannot keep the settings in " + path_ + " (" + why + "); the game plays on");
+    if (path_.empty()) {
+        why = "neither XDG_CONFIG_HOME nor HOME is set";
+        if (!said_unwritable_) say_("cannot keep the settings: " + why + "; the game plays on");
         said_unwritable_ = true;
         return false;
     }
-    lines_ = std::move(lines);
-    exists_ = true;
-    ends_with_newline_ = ends_with_newline;
+    if (!write(key, value, why)) {
+        if (!said_unwritable_) say_("cannot keep the settings in " + path_ + " (" + why + "); the game plays on");
+        said_unwritable_ = true;
+        return false;
+    }
     return true;
 }
 
-// As the kept table is written: a temporary file beside the real one,
-// flushed, then renamed over it, so that a crash leaves the old or the new
-// file and never half of one. The file keeps the permissions it had.
-bool SettingsFile::write(const std::string& text, std::string& why) {
-    const auto failed = [&why](const char* what) {
-        why = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
+// Under the folder's lock, so that two games write one after the other: the
+// file as it is on disk now, with only the key's line changed (or added at
+// the end), replaced whole as the kept table is.
+bool SettingsFile::write(std::string_view key, const std::string& value, std::string& why) {
     const std::string folder = path_.substr(0, path_.rfind('/'));
-    if (!make_folders(folder)) return failed("cannot make the folder");
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    const std::string temp = path_ + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return failed("cannot write");
-    const bool ok = write_all(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        errno = e;
-        return failed("cannot write");
+    if (!make_folders(folder)) {
+        why = std::string("cannot make the folder: ") + std::strerror(errno);
+        return false;
     }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        errno = e;
-        return failed("cannot rename");
+    const FolderLock lock(folder);
+    if (!lock.held() && !lock.unsupported()) {
+        why = lock.why();
+        return false;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const FileRead now = read_file_bounded(path_, kSettingsMaxBytes);
+    if (const std::string no = unreadable(now, path_); !no.empty()) {
+        why = no;
+        return false;
     }
-    return true;
+    const std::string line = std::string(key) + " = " + value;
+    Lines text;
+    if (now.kind == FileRead::Kind::Absent) {
+        text = split_lines(settings_header());
+        text.lines.push_back(line);
+    } else {
+        text = split_lines(now.text);
+        std::string* at = nullptr;
+        for (std::string& l : text.lines)
+            if (line_key(l) == key) {
+                if (at != nullptr) {
+                    why = std::string(key) + " is set twice in it now; it is left as it is";
+                    return false;
+                }
+                at = &l;
+            }
+        if (at != nullptr) {
+            *at = line;
+        } else {
+            text.lines.push_back(line);
+            text.ends_with_newline = true;
+        }
+    }
+    return replace_file(path_, join_lines(text), 0644, lock.held(), why);
 }
 
 }  // namespace qv

@@ -4,10 +4,12 @@
 // comments, for the zoom, the scaling, fullscreen, the sound and keeping the
 // best 20. It is read at start, and what the command line gives wins for that
 // run. When the player changes the zoom or fullscreen in the window, only that
-// key's line is rewritten (atomically: a temporary file, flushed, renamed);
-// every other line, comment and unknown key stays as the person wrote it.
+// key's line of the file as it is on disk then is rewritten (under a lock on
+// the folder, atomically: a temporary file, flushed, renamed); every other
+// line, comment and unknown key stays as the person wrote it.
 // Without a file the game starts as it always has.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@
 #include "app/options.h"
 
 namespace qv {
+
+// A settings file is a few hundred bytes; a file longer than this is not one.
+inline constexpr std::size_t kSettingsMaxBytes = 64 * 1024;
 
 // The file's path, or "" when neither XDG_CONFIG_HOME nor HOME names a folder.
 std::string settings_path();
@@ -46,13 +51,10 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    bool write(const std::string& text, std::string& why);
+    bool write(std::string_view key, const std::string& value, std::string& why);
 
     std::string path_;
     Say say_;
-    std::vector<std::string> lines_;  // as read, without their line ends
-    bool exists_ = false;
-    bool ends_with_newline_ = true;
     bool frozen_ = false;  // a line could not be read, or the file itself
     bool said_unwritable_ = false;
 };

@@ -129,6 +129,29 @@ status=$?
 grep -q '^quorvindelle: cannot open a window: ' "$work/err" || fail "after a bad settings line: $(cat "$work/err")"
 [ "$(cat "$XDG_CONFIG_HOME/quorvindelle/settings")" = "$(printf '# mine\nscale = round\nzoom = 2')" ] || fail "the settings file changed"
 echo "ok: a bad settings line: $(head -n1 "$work/err")"
+# What is no settings file is one line before the window, never read whole
+# nor waited on: a named pipe no one writes, an endless device, a file longer
+# than any settings file.
+settings=$XDG_CONFIG_HOME/quorvindelle/settings
+mkfifo "$work/fifo"
+for case in "fifo|cannot read $settings: it is a named pipe, not a file" \
+    "zero|cannot read $settings: it is a device, not a file" \
+    "long|$settings is longer than any settings file (more than 65536 bytes)"; do
+    kind=${case%%|*} want="quorvindelle: ${case#*|}; the game starts with its defaults"
+    rm -f "$settings"
+    case $kind in
+    fifo) ln -s "$work/fifo" "$settings" ;;
+    zero) ln -s /dev/zero "$settings" ;;
+    long) head -c $((100 << 20)) /dev/zero | tr '\0' '\n' >"$settings" ;;
+    esac
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --mute >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(head -n1 "$work/err")" = "$want" ] && grep -q '^quorvindelle: cannot open a window' "$work/err" ||
+        fail "a settings file that is $kind: status $status, '$(head -c 300 "$work/err")'"
+    echo "ok: a settings file that is $kind: $(head -n1 "$work/err")"
+done
+rm -f "$settings" "$work/fifo"
+
 run --help
 grep -q 'quorvindelle/settings' "$work/out" || fail "--help does not name the settings file"
 rm -rf "$XDG_CONFIG_HOME"
