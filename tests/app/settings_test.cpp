@@ -2,6 +2,7 @@
 // bad line is one message naming the file and line and leaves the file as the
 // person wrote it, and that a change rewrites only its own line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,32 @@ TEST_F(Settings, AChangeRewritesOnlyItsLine) {
     EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes\nfullscreen = no\n");
     EXPECT_FALSE(fs::exists(path + ".new"));
     EXPECT_TRUE(said.empty());
+}
+
+// A change never writes into the file itself: the new text goes to a file
+// of its own that then takes the old one's name, so that a reader holding the
+// old file still reads it whole, and a write that fails (a full disk) leaves
+// the old file as it was.
+TEST_F(Settings, AChangeReplacesTheFileAndNeverWritesIntoIt) {
+    const std::string text = "# mine\nzoom = 2\nmute = yes\n";
+    write_file(text);
+    SettingsFile f = file();
+    load(f);
+    const int old_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old_fd, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(old_fd, &before), 0);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    std::string old_text(256, '\0');
+    const ssize_t n = ::pread(old_fd, old_text.data(), old_text.size(), 0);
+    ::close(old_fd);
+    ASSERT_GE(n, 0);
+    old_text.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(old_text, text);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_file(), "# mine\nzoom = 3\nmute = yes\n");
 }
 
 TEST_F(Settings, ANewFileListsEveryKeyAndReadsBack) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,6 +222,29 @@ TEST_F(Kept, ADamagedFileIsSetAsideWithOneLineAndTheTableStartsEmpty) {
     }
 }
 
+// The bound of a kept file, at its edge: a file of exactly kKeptMaxBytes is
+// read and found damaged for what it holds; one byte more is too long to be a
+// table, whatever it holds.
+TEST_F(Kept, AFileAtTheSizeLimitIsReadAndOneByteMoreIsTooLong) {
+    const fs::path state = dir_ / "state";
+    fs::create_directories(state);
+    const std::string good = kept_text(sample());
+    for (const std::size_t size : {kKeptMaxBytes, kKeptMaxBytes + 1}) {
+        SCOPED_TRACE(size);
+        // A whole table and then one unfinished line that fills the file.
+        std::ofstream(state / "best20", std::ios::binary) << good << std::string(size - good.size(), 'x');
+        ASSERT_EQ(fs::file_size(state / "best20"), size);
+        testing::internal::CaptureStderr();
+        FileScoreStore store(state.string());
+        EXPECT_FALSE(store.load().has_value());
+        const std::string err = testing::internal::GetCapturedStderr();
+        const char* why = size > kKeptMaxBytes ? "(it is longer than any table)" : "(its last line is cut short)";
+        EXPECT_NE(err.find(why), std::string::npos) << err;
+        EXPECT_EQ(fs::file_size(state / "best20.damaged-1"), size);
+        fs::remove(state / "best20.damaged-1");
+    }
+}
+
 // Two games keeping the table at once: each write applies its own change to
 // what the other wrote since, so that no game's row and no name is lost.
 TEST_F(Kept, TwoGamesAtOnceKeepBothChanges) {
@@ -257,6 +282,38 @@ TEST_F(Kept, TwoGamesAtOnceKeepBothChanges) {
     a.changed(ta);
     for (BestTable::Row& r : want.rows) r.score = 9999;
     want.games = 0;
+    EXPECT_EQ(FileScoreStore(folder).load(), want);
+}
+
+// Two games writing in the same instant: the second waits for the first to
+// finish, then applies its own row to what the first wrote, so both rows are
+// kept. The second game's write starts while the first is between writing
+// its temporary file and renaming it; it must not end before the first does.
+TEST_F(Kept, TwoGamesWritingInTheSameInstantKeepBothRows) {
+    const std::string folder = (dir_ / "state").string();
+    FileScoreStore(folder).changed(sample());
+    FileScoreStore a(folder), b(folder);
+    BestTable ta = *a.load(), tb = *b.load();
+    ta.rows[2] = {20, 1, Fixed12("A")};  // in the first empty row, where each game enters its row
+    ta.games += 1;
+    tb.rows[2] = {30, 2, Fixed12("B")};
+    tb.games += 1;
+    std::future<void> second;
+    bool second_ended_first = false;
+    a.after_step = [&](FileScoreStore::Step s) {
+        if (s != FileScoreStore::Step::Written || second.valid()) return;
+        second = std::async(std::launch::async, [&] { b.changed(tb); });
+        // The second write has half a second to get past the lock, if it can.
+        second_ended_first = second.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
+    };
+    a.changed(ta);
+    ASSERT_TRUE(second.valid());
+    second.get();
+    EXPECT_FALSE(second_ended_first) << "the second write went through while the first held the lock";
+    BestTable want = ta;  // and B's row below A's
+    std::move_backward(want.rows.begin() + 3, want.rows.end() - 1, want.rows.end());
+    want.rows[3] = {30, 2, Fixed12("B")};
+    want.games += 1;
     EXPECT_EQ(FileScoreStore(folder).load(), want);
 }
 
