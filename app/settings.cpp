@@ -1,11 +1,13 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "app/files.h"
+#include "backends/journal/journal.h"
 
 namespace qv {
 namespace {
@@ -20,6 +22,13 @@ constexpr Key kKeys[] = {
     {"mute", "--mute", true},    {"midi", "--midi", false},            {"soundfont", "--soundfont", false},
     {"keep-best", "--keep-best", true},
 };
+
+// "zoom, scale, ...", for a key the game does not know.
+std::string known_keys() {
+    std::string names;
+    for (const Key& k : kKeys) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
 
 const Key* find_key(std::string_view name) {
     for (const Key& k : kKeys)
@@ -88,14 +97,22 @@ std::string settings_header() {
 
 namespace {
 
-// The file's text in lines, without their line ends.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file's text in lines, without their line ends, and the byte-order
+// mark some editors put before the first line.
 struct Lines {
+    std::string mark;
     std::vector<std::string> lines;
     bool ends_with_newline = true;
 };
 
 Lines split_lines(std::string_view all) {
     Lines out;
+    if (all.starts_with(kByteOrderMark)) {
+        out.mark = kByteOrderMark;
+        all.remove_prefix(kByteOrderMark.size());
+    }
     out.ends_with_newline = all.empty() || all.back() == '\n';
     while (!all.empty()) {
         const auto nl = all.find('\n');
@@ -106,7 +123,7 @@ Lines split_lines(std::string_view all) {
 }
 
 std::string join_lines(const Lines& l) {
-    std::string text;
+    std::string text = l.mark;
     for (std::size_t i = 0; i < l.lines.size(); ++i) {
         text += l.lines[i];
         if (i + 1 < l.lines.size() || l.ends_with_newline) text += '\n';
@@ -118,6 +135,10 @@ std::string join_lines(const Lines& l) {
 std::string unreadable(const FileRead& f, const std::string& path) {
     switch (f.kind) {
         case FileRead::Kind::Read:
+            // Text has no NUL byte; a binary file is one line, not one for each of its "lines".
+            if (f.text.find('\0') != std::string::npos)
+                return path + " is no settings file (it holds NUL bytes, as a binary file does)";
+            return "";
         case FileRead::Kind::Absent: return "";
         case FileRead::Kind::NotRegular: return "cannot read " + path + ": it is " + f.why + ", not a file";
         case FileRead::Kind::TooLong:
@@ -149,9 +170,14 @@ void SettingsFile::apply_to(Options& o) {
         bool twice = false;
     };
     std::map<std::string_view, Seen> seen;
-    const auto bad = [this](std::size_t line, const std::string& why) {
+    // What is said about the lines, said in line order at the end. A line
+    // that cannot be read keeps the file as it is for the run; a key the
+    // game does not know is only said.
+    std::vector<std::pair<std::size_t, std::string>> notes;
+    const auto note = [&notes](std::size_t line, const std::string& why) { notes.emplace_back(line, why); };
+    const auto bad = [this, &note](std::size_t line, const std::string& why) {
         frozen_ = true;
-        say_(path_ + ":" + std::to_string(line + 1) + ": " + why);
+        note(line, why);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view value;
@@ -161,8 +187,12 @@ void SettingsFile::apply_to(Options& o) {
             bad(i, "not a 'key = value' line");
             continue;
         }
+        if (key.empty()) continue;  // a blank line or a comment
         const Key* k = find_key(key);
-        if (k == nullptr) continue;  // someone else's key, or a later version's: kept, unused
+        if (k == nullptr) {  // misspelt, or a later version's: kept, unused
+            note(i, "'" + std::string(key) + "' is no key the game knows (" + known_keys() + "); it is kept as it is");
+            continue;
+        }
         auto [at, fresh] = seen.try_emplace(k->name, Seen{i, std::string(value)});
         if (!fresh) {
             if (!at->second.twice)
@@ -193,6 +223,9 @@ void SettingsFile::apply_to(Options& o) {
             o = tried;
         }
     }
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A line quoted may hold any byte: none of them reaches the terminal as a control.
+    for (const auto& [line, why] : notes) say_(journal::printable(path_ + ":" + std::to_string(line + 1) + ": " + why));
 }
 
 bool SettingsFile::set(std::string_view key, const std::string& value) {

@@ -79,8 +79,10 @@ TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
         EXPECT_TRUE(o.integer_scale && o.fullscreen && o.mute && o.keep_best);
         EXPECT_EQ(o.midi, "builtin");
         EXPECT_EQ(o.soundfont, font);
-        EXPECT_TRUE(said.empty()) << said[0];
+        EXPECT_EQ(said, (std::vector<std::string>{path + ":9: 'colour' is no key the game knows (zoom, scale, fullscreen, "
+                                                        "mute, midi, soundfont, keep-best); it is kept as it is"}));
     }
+    said.clear();
     SettingsFile f = file();
     const Options o = load(f, {"--zoom", "auto", "--scale", "sharp", "--midi", "none", "--replay", "x.journal"});
     EXPECT_TRUE(o.zoom_auto);
@@ -130,6 +132,57 @@ TEST_F(Settings, BadLinesAreSaidOnceAndTheFileIsNeverRewritten) {
     }
 }
 
+// A byte-order mark, as some editors begin a UTF-8 file with, is no part of
+// the first key, and stays where it is when the file is rewritten.
+TEST_F(Settings, AByteOrderMarkIsPassedOverAndKept) {
+    write_file("\xEF\xBB\xBFzoom = 2\nmute = yes\n");
+    SettingsFile f = file();
+    const Options o = load(f);
+    EXPECT_EQ(o.zoom, 2);
+    EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(said.empty()) << said[0];
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "\xEF\xBB\xBFzoom = 3\nmute = yes\n");
+}
+
+// A key the game does not know (misspelt, or a later version's) is said,
+// one line each in line order, with any control byte written as \xHH; it is
+// kept, and the file is still rewritten around it. A binary file is one line
+// however many lines it seems to have, and is left alone.
+TEST_F(Settings, UnknownKeysAreSaidInLineOrderAndKept) {
+    write_file("zomm = 2\n# ok\nfullscreen = yes\n\x1b[2Jcolour\x07 = green\nzoom = 2\nZoom = 3\n");
+    SettingsFile f = file();
+    const Options o = load(f);
+    EXPECT_EQ(o.zoom, 2);
+    EXPECT_TRUE(o.fullscreen);
+    const std::string known = " is no key the game knows (zoom, scale, fullscreen, mute, midi, soundfont, keep-best); "
+                              "it is kept as it is";
+    EXPECT_EQ(said, (std::vector<std::string>{path + ":1: 'zomm'" + known, path + ":4: '\\x1B[2Jcolour\\x07'" + known,
+                                              path + ":6: 'Zoom'" + known}));
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "zomm = 2\n# ok\nfullscreen = yes\n\x1b[2Jcolour\x07 = green\nzoom = 3\nZoom = 3\n");
+
+    // A value with control bytes is quoted with them escaped too.
+    said.clear();
+    write_file("scale = \x1b]0;owned\x07\n");
+    SettingsFile g = file();
+    load(g);
+    EXPECT_EQ(said, (std::vector<std::string>{path + ":1: scale: '\\x1B]0;owned\\x07' is no scaling (sharp or "
+                                                     "integer); it takes its default"}));
+
+    said.clear();
+    std::string binary = std::string("\x7f" "ELF\x02\x01\x01\0", 8);
+    for (int i = 0; i < 3000; ++i) binary += "junk line " + std::to_string(i) + "\n" + std::string(1, '\0');
+    write_file(binary);
+    SettingsFile h = file();
+    EXPECT_EQ(load(h).zoom, 1);
+    EXPECT_EQ(said, (std::vector<std::string>{path + " is no settings file (it holds NUL bytes, as a binary file does); "
+                                                     "the game starts with its defaults"}));
+    EXPECT_FALSE(h.set("zoom", "2"));
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(read_file(), binary);
+}
+
 TEST_F(Settings, AChangeRewritesOnlyItsLine) {
     const std::string before = "# my settings\n\tzoom = 2   \nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes";
     write_file(before);
@@ -142,7 +195,8 @@ TEST_F(Settings, AChangeRewritesOnlyItsLine) {
     ASSERT_TRUE(f.set("fullscreen", "no"));
     EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes\nfullscreen = no\n");
     EXPECT_FALSE(fs::exists(path + ".new"));
-    EXPECT_TRUE(said.empty());
+    ASSERT_EQ(said.size(), 1u);  // the unknown key, said at the start
+    EXPECT_EQ(said[0].rfind(path + ":3: 'unknown-key' is no key the game knows", 0), 0u) << said[0];
 }
 
 // A change never writes into the file itself: the new text goes to a file

@@ -131,7 +131,8 @@ settings_tests() {
     start_game
     expect_size 640x702 "a bad zoom line: the default"
     wait_for 'grep -q . "$work/app.err"' 3
-    [ "$(cat "$work/app.err")" = "quorvindelle: $settings:3: zoom: '9' is no zoom (1 to 6, or auto); it takes its default" ] ||
+    [ "$(cat "$work/app.err")" = "quorvindelle: $settings:3: zoom: '9' is no zoom (1 to 6, or auto); it takes its default
+quorvindelle: $settings:4: 'my-key' is no key the game knows (zoom, scale, fullscreen, mute, midi, soundfont, keep-best); it is kept as it is" ] ||
         fail "the bad line was said as: $(cat "$work/app.err")"
     xdotool key ctrl+alt+plus
     expect_size 1280x1404 "Ctrl+Alt+Plus with scale = integer from the file"
