@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
     qv::SettingsFile settings(qv::settings_path(),
                               [](const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", line.c_str()); });
     settings.apply_to(parsed.options);
+    if (const std::string note = qv::zoom_note(parsed.options); !note.empty())
+        std::fprintf(stderr, "quorvindelle: %s\n", note.c_str());
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {

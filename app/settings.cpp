@@ -59,17 +59,24 @@ std::string_view line_key(std::string_view line, std::string_view* value = nullp
     return key;
 }
 
-bool given(const Options& o, std::string_view option) {
+bool given_exactly(const Options& o, std::string_view option) {
     for (const std::string& g : o.given)
         if (g == option) return true;
     return false;
+}
+
+// Whether the command line gave the option, or for a flag its --no- form.
+bool given(const Options& o, std::string_view option) {
+    return given_exactly(o, option) || given_exactly(o, "--no-" + std::string(option.substr(2)));
 }
 
 // Whether the command line's choice covers this key: the sound is chosen as
 // a whole (--mute or --midi passes over both mute and midi of the file), and
 // a replay keeps nothing.
 bool command_line_covers(const Options& o, const Key& k) {
-    if (k.name == "mute" || k.name == "midi") return given(o, "--mute") || given(o, "--midi");
+    // --no-mute asks for sound, not for a sound: the file's midi still counts.
+    if (k.name == "mute") return given(o, "--mute") || given(o, "--midi");
+    if (k.name == "midi") return given_exactly(o, "--mute") || given(o, "--midi");
     if (k.name == "keep-best") return given(o, "--keep-best") || !o.replay.empty();
     return given(o, k.option);
 }

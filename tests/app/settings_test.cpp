@@ -93,6 +93,22 @@ TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
     EXPECT_TRUE(o.fullscreen);  // not given: the file's
 }
 
+// The --no- forms turn a yes of the file off for one run, and leave the file
+// as it is.
+TEST_F(Settings, TheNoFormsWinOverTheFilesYes) {
+    const std::string text = "fullscreen = yes\nkeep-best = yes\nmute = yes\nmidi = builtin\n";
+    write_file(text);
+    SettingsFile f = file();
+    const Options o = load(f, {"--no-fullscreen", "--no-keep-best", "--no-mute"});
+    EXPECT_FALSE(o.fullscreen || o.keep_best || o.mute);
+    EXPECT_EQ(o.midi, "builtin");  // sound, as the file says it goes
+    SettingsFile g = file();
+    const Options yes = load(g, {"--no-mute", "--mute"});
+    EXPECT_TRUE(yes.fullscreen && yes.keep_best && yes.mute);
+    EXPECT_EQ(read_file(), text);
+    EXPECT_TRUE(said.empty());
+}
+
 // Each bad file: what is said, that the key keeps its default, and that the
 // file is byte for byte what the person wrote after the window changed the
 // zoom.

@@ -2,13 +2,14 @@
 # The settings file as the shipped game rewrites it from its window
 # (Ctrl+Alt+Plus), on a private Xvfb display: a line the person adds while the
 # game runs stays; a file that is a link stays a link and its target changes;
-# a read-only file stays as it is and is said once.
+# a read-only file stays as it is and is said once; under a window manager,
+# --no-fullscreen opens a window where the file says fullscreen = yes.
 # Usage: settings_window.sh WORKDIR GAME X_CLOSE
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 game=$2 xclose=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-begin_test "$1" xdotool setxkbmap
+begin_test "$1" xdotool setxkbmap xprop xwininfo openbox
 export SDL_AUDIODRIVER=dummy
 start_x_session 1600x1600
 # As on a desktop that hands Ctrl+Alt+keypad keys to programs.
@@ -66,3 +67,21 @@ close_game "a read-only file"
     fail "the read-only file changed: $(stat -c %a "$settings") $(cat "$settings")"
 [ "$(ls "$XDG_CONFIG_HOME/quorvindelle")" = settings ] || fail "left beside it: $(ls "$XDG_CONFIG_HOME/quorvindelle")"
 echo "ok: a read-only settings file stays as it is: $(cat "$work/app.err")"
+
+# fullscreen = yes of the file, and --no-fullscreen for one run.
+rm -f "$settings"
+printf 'fullscreen = yes\n' >"$settings"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+track $!
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
+client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+start_app "$game" --mute
+wait_for '[ "$(client_size)" = 1600x1600 ]' 5 || fail "fullscreen = yes: window $(client_size)"
+close_game "fullscreen = yes"
+start_app "$game" --mute --no-fullscreen
+sleep 1
+[ "$(client_size)" = 640x702 ] || fail "--no-fullscreen: window $(client_size)"
+xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "--no-fullscreen: $(xprop -id "$wid" _NET_WM_STATE)"
+close_game "--no-fullscreen"
+[ "$(cat "$settings")" = "fullscreen = yes" ] || fail "--no-fullscreen changed the file: $(cat "$settings")"
+echo "ok: --no-fullscreen opens a 640x702 window where the file says fullscreen = yes"
