@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -409,6 +410,23 @@ TEST_F(Settings, TwoGamesSharingTheFileLoseNothing) {
     EXPECT_EQ(read_file(), "# shared\nzoom = " + std::to_string(1 + (n - 1) % 5) + "\nfullscreen = " +
                                (n % 2 ? "yes" : "no") + "\n");
     for (const auto& e : fs::directory_iterator(dir / "quorvindelle")) EXPECT_EQ(e.path().filename(), "settings");
+}
+
+// The temporaries a killed game left behind (settings.new of older versions,
+// settings.new-XXXXXX) go at the next write; other files stay.
+TEST_F(Settings, AStaleTemporaryIsRemovedAtTheNextWrite) {
+    write_file("zoom = 2\n");
+    const fs::path folder = dir / "quorvindelle";
+    for (const char* name : {"settings.new", "settings.new-k3Xq9z", "settings.newer", "notes"})
+        std::ofstream(folder / name) << "zoom = 5\n";
+    SettingsFile f = file();
+    load(f);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes", "settings", "settings.newer"}));
+    EXPECT_EQ(read_file(), "zoom = 3\n");
 }
 
 // A file the person made read-only is theirs: it is left as it is, and said
