@@ -172,6 +172,7 @@ FolderLock::~FolderLock() {
 
 std::string link_target(const std::string& path) {
     std::string p = path;
+    bool followed = false;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -180,6 +181,12 @@ std::string link_target(const std::string& path) {
         if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) break;
         const std::string to(buf.data(), static_cast<std::size_t>(n));
         p = to[0] == '/' ? to : folder_of(p) + "/" + to;
+        followed = true;
+    }
+    // Named plainly ("/home/p/dotfiles/x", not ".../config/../dotfiles/x"): the name is said to the player.
+    if (char* folder = followed ? ::realpath(folder_of(p).c_str(), nullptr) : nullptr) {
+        p = std::string(folder) + (folder[1] == '\0' ? "" : "/") + name_of(p);
+        std::free(folder);
     }
     return p;
 }
@@ -236,10 +243,12 @@ bool replace_file(const std::string& path, const std::string& text, unsigned new
 }
 
 std::string set_file_aside(const std::string& path) {
+    // A link and an unlink, so that no other file is ever overwritten.
+    const std::string target = link_target(path);
     for (int n = 1; n < 1000; ++n) {
-        const std::string aside = path + ".damaged-" + std::to_string(n);
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            ::unlink(path.c_str());
+        const std::string aside = target + ".damaged-" + std::to_string(n);
+        if (::link(target.c_str(), aside.c_str()) == 0) {
+            ::unlink(target.c_str());
             return aside;
         }
         if (errno != EEXIST) break;

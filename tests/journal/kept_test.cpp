@@ -395,6 +395,27 @@ TEST_F(Kept, ALinkedTableIsWrittenThroughTheLink) {
     for (const auto& e : fs::directory_iterator(state)) EXPECT_EQ(e.path().filename(), "best20");
 }
 
+// A damaged best20 that is a link stays a link: the file it names is set
+// aside beside itself, and the next table is written through the link.
+TEST_F(Kept, ADamagedLinkedTableKeepsTheLink) {
+    const fs::path state = dir_ / "state", elsewhere = dir_ / "elsewhere";
+    fs::create_directories(state);
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "best20", std::ios::binary) << "not a table\n";
+    fs::create_symlink("../elsewhere/best20", state / "best20");
+    testing::internal::CaptureStderr();
+    FileScoreStore store(state.string());
+    EXPECT_FALSE(store.load().has_value());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the file is kept as " + (elsewhere / "best20.damaged-1").string()), std::string::npos) << err;
+    EXPECT_EQ(slurp(elsewhere / "best20.damaged-1"), "not a table\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
+    store.changed(sample());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
+    EXPECT_EQ(FileScoreStore(elsewhere.string()).load(), sample());
+    for (const auto& e : fs::directory_iterator(state)) EXPECT_EQ(e.path().filename(), "best20");
+}
+
 // A damaged table that could not be set aside stays as it is for the whole
 // run: no later write goes over it.
 TEST_F(Kept, ADamagedTableThatStaysIsNeverWrittenOver) {
