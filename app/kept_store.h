@@ -3,21 +3,24 @@
 // $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
-// (state/kept.h). It is replaced whole: a temporary file is written, flushed
-// to disk, renamed over the old one and the folder flushed, so that a crash at
-// any moment leaves the old table or the new one. A best20 that is a symbolic
-// link is written through to its target.
+// (state/kept.h). It is replaced whole (replace_file, app/files.h): a
+// temporary file of this writer's own is written, flushed to disk, renamed
+// over the old one and the folder flushed, so that a crash at any moment
+// leaves the old table or the new one. A best20 that is a symbolic link is
+// written through to its target.
 //
 // Two games may keep the table at once: each write takes a lock on the folder,
 // reads what is there, and applies to it what changed in this game since its
 // last write (a new row, a cleared table, a new name), so that no game's row
-// is lost.
+// is lost. Where the file system takes no locks, the write goes on without.
 //
-// A file that cannot be read as a table (damage, values no game writes) is set
-// aside under a new name, never deleted, and the game starts with an empty
-// table; one that cannot be opened (permissions) or was written by a newer
-// version is left where it is and nothing is kept in that run. A folder that
-// cannot be written is said once, and the game plays on.
+// A file that cannot be read as a table (damage, values no game writes, more
+// than kKeptMaxBytes) is set aside under a new name, never deleted, and the
+// game starts with an empty table; a link stays, and the file it names is set
+// aside. One that cannot be opened (permissions), is no file (a named pipe)
+// or was written by a newer version is left where it is and nothing is kept
+// in that run. A folder that cannot be written is said once, and the game
+// plays on.
 
 #include <functional>
 #include <optional>

@@ -6,7 +6,8 @@
 // run. When the player changes the zoom or fullscreen in the window, only that
 // key's line of the file as it is on disk then is rewritten (under a lock on
 // the folder, atomically: a temporary file, flushed, renamed); every other
-// line, comment and unknown key stays as the person wrote it.
+// line, comment and unknown key stays as the person wrote it, a link is
+// written through to its target, and a read-only file is left alone.
 // Without a file the game starts as it always has.
 
 #include <cstddef>
@@ -40,7 +41,9 @@ public:
     // none (o.given). Each line that cannot be read is said with the file's
     // name and the line's number; its key keeps its default, and the file is
     // then never rewritten in this run, so that nothing the person wrote is
-    // lost.
+    // lost. A key the game does not know is said too, and kept. What is no
+    // settings file (a pipe, a device, a binary file, more than
+    // kSettingsMaxBytes) is one line, and the defaults.
     void apply_to(Options& o);
 
     // The player changed key ("zoom", "fullscreen") to value in the window.
