@@ -148,6 +148,10 @@ FileRead read_file_bounded(const std::string& path, std::size_t most) {
 }
 
 FolderLock::FolderLock(const std::string& folder) {
+    if (!make_folders(folder)) {
+        why_ = std::string("cannot make the folder: ") + std::strerror(errno);
+        return;
+    }
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) {
         why_ = std::string("cannot open the folder: ") + std::strerror(errno);

@@ -41,8 +41,9 @@ struct FileRead {
 FileRead read_file_bounded(const std::string& path, std::size_t most);
 
 // The lock of a folder: one writer at a time, among the games on this
-// machine, for the files in it. Held from construction until destruction;
-// the constructor waits while another game holds it.
+// machine, for the files in it. The folder is made first when it is not
+// there (make_folders). Held from construction until destruction; the
+// constructor waits while another game holds it.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder);
@@ -55,7 +56,9 @@ public:
     // unsupported() true, and each writer still writes a temporary of its own.
     bool held() const { return fd_ >= 0 && held_; }
     bool unsupported() const { return unsupported_; }
-    // Why the folder could not be opened or locked, when neither held nor unsupported.
+    // Whether the folder may be written: held or unsupported.
+    bool usable() const { return held() || unsupported(); }
+    // Why the folder could not be made, opened or locked, when it is not usable.
     const std::string& why() const { return why_; }
 
 private:

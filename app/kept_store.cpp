@@ -234,14 +234,10 @@ bool FileScoreStore::write(const BestTable& t, std::string& why) {
         why = "no folder: neither XDG_STATE_HOME nor HOME is set";
         return false;
     }
-    if (!make_folders(folder_)) {
-        why = std::string("cannot make the folder: ") + std::strerror(errno);
-        return false;
-    }
     // Another game may write the table at the same time: one at a time, each
     // on what the other left.
     const FolderLock lock(folder_);
-    if (!lock.held() && !lock.unsupported()) {
+    if (!lock.usable()) {
         why = lock.why();
         return false;
     }

@@ -1,9 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "app/files.h"
@@ -256,13 +254,8 @@ bool SettingsFile::set(std::string_view key, const std::string& value) {
 // file as it is on disk now, with only the key's line changed (or added at
 // the end), replaced whole as the kept table is.
 bool SettingsFile::write(std::string_view key, const std::string& value, std::string& why) {
-    const std::string folder = path_.substr(0, path_.rfind('/'));
-    if (!make_folders(folder)) {
-        why = std::string("cannot make the folder: ") + std::strerror(errno);
-        return false;
-    }
-    const FolderLock lock(folder);
-    if (!lock.held() && !lock.unsupported()) {
+    const FolderLock lock(path_.substr(0, path_.rfind('/')));
+    if (!lock.usable()) {
         why = lock.why();
         return false;
     }

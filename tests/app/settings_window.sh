@@ -17,15 +17,6 @@ setxkbmap -option srvrkeys:none || fail "setxkbmap cannot hand the keypad keys t
 settings="$XDG_CONFIG_HOME/quorvindelle/settings"
 mkdir -p "$XDG_CONFIG_HOME/quorvindelle" "$work/dotfiles"
 
-close_game() {
-    "$xclose" "$wid" || fail "cannot send the close request"
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$1: the game still runs after a close request"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
-}
-
 # A line added by hand while the game runs is there after the game's change.
 printf '# mine\nzoom = 1\n' >"$settings"
 start_app "$game" --mute
