@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -376,6 +377,36 @@ TEST_F(Kept, AnUnopenableOrNewerTableIsLeftInPlace) {
             << err;
         EXPECT_EQ(slurp(state / "best20"), text);
         EXPECT_FALSE(fs::exists(state / "best20.damaged-1"));
+    }
+}
+
+// A best20 that is no file (a named pipe, a link to a device) is never read
+// nor waited on: one line, and nothing is kept over it that run.
+TEST_F(Kept, ABest20ThatIsNoFileIsLeftInPlace) {
+    const fs::path state = dir_ / "state";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a device");
+        fs::remove_all(state);
+        fs::create_directories(state);
+        if (pipe)
+            ASSERT_EQ(::mkfifo((state / "best20").c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", state / "best20");
+        testing::internal::CaptureStderr();
+        ::alarm(20);  // a read that waits on the pipe ends the test, not the suite
+        FileScoreStore store(state.string());
+        EXPECT_FALSE(store.load().has_value());
+        store.changed(sample());
+        ::alarm(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(std::string("(it is ") + (pipe ? "a named pipe" : "a device") + ", not a file)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(state / "best20")), pipe);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(state)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"best20"});
     }
 }
 
