@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "fuzz_lines.h"
 
 namespace {
+
+using qv::fuzz::lines_of;
 
 std::string folder() {
     static const std::string made = [] {
@@ -29,18 +32,6 @@ std::string slurp(const std::string& path) {
     std::ostringstream o;
     o << in.rdbuf();
     return o.str();
-}
-
-// The lines, without a last empty one after a final newline.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
-        lines.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return lines;
 }
 
 }  // namespace
