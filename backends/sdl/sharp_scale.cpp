@@ -23,7 +23,8 @@ namespace qv {
 // is a whole number: picture pixel i spans [i*m, (i+1)*m) and output pixel o
 // spans [o*n, (o+1)*n).
 ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
-    assert(n >= 1 && m >= n);
+    assert(n >= 1 && m >= 1);
+    if (m < n) return;
     first_.resize(static_cast<std::size_t>(m));
     second_.resize(static_cast<std::size_t>(m));
     weight_.resize(static_cast<std::size_t>(m));
@@ -116,6 +117,7 @@ int fill_runs(const std::int32_t* start, const std::uint32_t* src, const std::ui
 // the pixel itself), so that no pixel needs a test: edges and insides
 // alternate irregularly at a fractional factor, and a test would mispredict.
 void sharp_scale_row(const ScaleAxis& ax, const std::uint32_t* src, std::uint32_t* out, int count) {
+    assert(!ax.shrinks());
     count = std::min(count, ax.output_size());
     const int n = ax.picture_size(), run = ax.longest_run();
     const std::int32_t* start = ax.starts();
@@ -153,12 +155,79 @@ QV_BLEND_CLONES void blend_row(const std::uint32_t* a32, const std::uint32_t* b3
 
 }  // namespace
 
+namespace {
+
+// The picture pixels one output pixel of an axis covers and how much of each,
+// in units of 1/m picture pixel (the whole output pixel is n of them).
+struct Cover {
+    int first = 0;
+    std::vector<std::uint32_t> amount;
+};
+
+Cover cover(const ScaleAxis& a, int o) {
+    const std::int64_t n = a.picture_size(), m = a.output_size();
+    const std::int64_t start = o * n, end = start + n;
+    Cover c;
+    c.first = static_cast<int>(start / m);
+    for (std::int64_t i = c.first; i * m < end; ++i)
+        c.amount.push_back(static_cast<std::uint32_t>(std::min((i + 1) * m, end) - std::max(i * m, start)));
+    return c;
+}
+
+// Made smaller: each output pixel is the sum of the picture's channels over
+// the area it covers, first along x (per picture row) and then along y,
+// divided by that area (n_x * n_y units) and rounded. The largest sum,
+// 640 * 702 * 255, fits 32 bits.
+void area_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
+                     std::uint32_t* dst, int pitch, int count) {
+    std::vector<Cover> columns;
+    columns.reserve(static_cast<std::size_t>(count));
+    for (int x = 0; x < count; ++x) columns.push_back(cover(ax, x));
+    const auto n = static_cast<std::size_t>(count) * 3;
+    std::vector<std::uint32_t> along_x(n), sum(n);
+    int held = -1;
+    const std::uint32_t area = static_cast<std::uint32_t>(ax.picture_size()) * static_cast<std::uint32_t>(ay.picture_size());
+    for (int o = o0; o < o1; ++o) {
+        const Cover rows = cover(ay, o);
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (std::size_t k = 0; k < rows.amount.size(); ++k) {
+            const int r = rows.first + static_cast<int>(k);
+            if (r != held) {
+                const std::uint32_t* src = row(r);
+                for (int x = 0; x < count; ++x) {
+                    const Cover& c = columns[static_cast<std::size_t>(x)];
+                    std::uint32_t ch[3] = {0, 0, 0};
+                    for (std::size_t j = 0; j < c.amount.size(); ++j) {
+                        const std::uint32_t p = src[c.first + static_cast<int>(j)];
+                        for (int b = 0; b < 3; ++b) ch[b] += c.amount[j] * ((p >> (8 * b)) & 0xFF);
+                    }
+                    for (int b = 0; b < 3; ++b) along_x[static_cast<std::size_t>(x) * 3 + b] = ch[b];
+                }
+                held = r;
+            }
+            for (std::size_t i = 0; i < n; ++i) sum[i] += rows.amount[k] * along_x[i];
+        }
+        std::uint32_t* out = dst + static_cast<std::size_t>(o - o0) * pitch;
+        for (int x = 0; x < count; ++x) {
+            std::uint32_t p = 0;
+            for (int b = 0; b < 3; ++b) p |= ((sum[static_cast<std::size_t>(x) * 3 + b] + area / 2) / area) << (8 * b);
+            out[x] = p;
+        }
+    }
+}
+
+}  // namespace
+
 void sharp_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
                       std::uint32_t* dst, int pitch, int count) {
     o0 = std::max(o0, 0);
     o1 = std::min(o1, ay.output_size());
     count = std::min(count, ax.output_size());
     if (o0 >= o1 || count <= 0) return;
+    if (ax.shrinks() || ay.shrinks()) {
+        area_scale_rows(ax, ay, row, o0, o1, dst, pitch, count);
+        return;
+    }
     // Two picture rows scaled along x: the one an output row starts in and
     // the next, which a row on a block edge blends with.
     std::vector<std::uint32_t> buf(static_cast<std::size_t>(count) * 2);
