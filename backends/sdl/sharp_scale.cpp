@@ -24,8 +24,17 @@ namespace qv {
 // spans [o*n, (o+1)*n).
 ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
     assert(n >= 1 && m >= 1);
-    if (m < n) return;
+    // What each output pixel covers, for scaling by area.
     first_.resize(static_cast<std::size_t>(m));
+    cover_start_.assign(1, 0);
+    for (int o = 0; o < m; ++o) {
+        const std::int64_t start = std::int64_t(o) * n, end = start + n;
+        first_[static_cast<std::size_t>(o)] = static_cast<int>(start / m);
+        for (std::int64_t i = start / m; i * m < end; ++i)
+            amount_.push_back(static_cast<std::uint32_t>(std::min((i + 1) * m, end) - std::max(i * m, start)));
+        cover_start_.push_back(static_cast<std::int32_t>(amount_.size()));
+    }
+    if (m < n) return;
     second_.resize(static_cast<std::size_t>(m));
     weight_.resize(static_cast<std::size_t>(m));
     for (int o = 0; o < m; ++o) {
@@ -34,7 +43,6 @@ ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
         const std::int64_t edge = std::int64_t(i + 1) * m;
         unsigned w = 256;
         if (edge < end) w = static_cast<unsigned>(((edge - start) * 256 + n / 2) / n);
-        first_[static_cast<std::size_t>(o)] = i;
         second_[static_cast<std::size_t>(o)] = std::min(i + 1, n - 1);
         weight_[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(w);
     }
@@ -157,55 +165,34 @@ QV_BLEND_CLONES void blend_row(const std::uint32_t* a32, const std::uint32_t* b3
 
 namespace {
 
-// The picture pixels one output pixel of an axis covers and how much of each,
-// in units of 1/m picture pixel (the whole output pixel is n of them).
-struct Cover {
-    int first = 0;
-    std::vector<std::uint32_t> amount;
-};
-
-Cover cover(const ScaleAxis& a, int o) {
-    const std::int64_t n = a.picture_size(), m = a.output_size();
-    const std::int64_t start = o * n, end = start + n;
-    Cover c;
-    c.first = static_cast<int>(start / m);
-    for (std::int64_t i = c.first; i * m < end; ++i)
-        c.amount.push_back(static_cast<std::uint32_t>(std::min((i + 1) * m, end) - std::max(i * m, start)));
-    return c;
-}
-
 // Made smaller: each output pixel is the sum of the picture's channels over
 // the area it covers, first along x (per picture row) and then along y,
 // divided by that area (n_x * n_y units) and rounded. The largest sum,
 // 640 * 702 * 255, fits 32 bits.
 void area_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
                      std::uint32_t* dst, int pitch, int count) {
-    std::vector<Cover> columns;
-    columns.reserve(static_cast<std::size_t>(count));
-    for (int x = 0; x < count; ++x) columns.push_back(cover(ax, x));
     const auto n = static_cast<std::size_t>(count) * 3;
     std::vector<std::uint32_t> along_x(n), sum(n);
     int held = -1;
     const std::uint32_t area = static_cast<std::uint32_t>(ax.picture_size()) * static_cast<std::uint32_t>(ay.picture_size());
     for (int o = o0; o < o1; ++o) {
-        const Cover rows = cover(ay, o);
         std::fill(sum.begin(), sum.end(), 0u);
-        for (std::size_t k = 0; k < rows.amount.size(); ++k) {
-            const int r = rows.first + static_cast<int>(k);
+        const std::uint32_t* rows = ay.cover_amounts(o);
+        for (int k = 0; k < ay.cover_count(o); ++k) {
+            const int r = ay.cover_first(o) + k;
             if (r != held) {
                 const std::uint32_t* src = row(r);
                 for (int x = 0; x < count; ++x) {
-                    const Cover& c = columns[static_cast<std::size_t>(x)];
+                    const std::uint32_t* amount = ax.cover_amounts(x);
+                    const std::uint32_t* p = src + ax.cover_first(x);
                     std::uint32_t ch[3] = {0, 0, 0};
-                    for (std::size_t j = 0; j < c.amount.size(); ++j) {
-                        const std::uint32_t p = src[c.first + static_cast<int>(j)];
-                        for (int b = 0; b < 3; ++b) ch[b] += c.amount[j] * ((p >> (8 * b)) & 0xFF);
-                    }
+                    for (int j = 0; j < ax.cover_count(x); ++j)
+                        for (int b = 0; b < 3; ++b) ch[b] += amount[j] * ((p[j] >> (8 * b)) & 0xFF);
                     for (int b = 0; b < 3; ++b) along_x[static_cast<std::size_t>(x) * 3 + b] = ch[b];
                 }
                 held = r;
             }
-            for (std::size_t i = 0; i < n; ++i) sum[i] += rows.amount[k] * along_x[i];
+            for (std::size_t i = 0; i < n; ++i) sum[i] += rows[k] * along_x[i];
         }
         std::uint32_t* out = dst + static_cast<std::size_t>(o - o0) * pitch;
         for (int x = 0; x < count; ++x) {

@@ -17,8 +17,8 @@
 namespace qv {
 
 // One axis of a scale from n picture pixels to m output pixels (n, m >= 1).
-// The tables below (first to longest_run) are those of enlarging (m >= n);
-// an axis that shrinks (m < n) has none and is scaled by area.
+// The tables first to longest_run are those of enlarging (m >= n); an axis
+// that shrinks (m < n) has only the cover tables and is scaled by area.
 class ScaleAxis {
 public:
     ScaleAxis() = default;
@@ -55,6 +55,18 @@ public:
     // The most output pixels that start in one picture pixel.
     int longest_run() const { return longest_run_; }
 
+    // Either way: the picture pixels output pixel o covers start at
+    // cover_first(o), and cover_amounts(o)[k] of picture pixel
+    // cover_first(o) + k lies in it, for k below cover_count(o), in units of
+    // 1/m picture pixel (the whole output pixel is n of them).
+    int cover_first(int o) const { return first_[static_cast<std::size_t>(o)]; }
+    int cover_count(int o) const {
+        return cover_start_[static_cast<std::size_t>(o) + 1] - cover_start_[static_cast<std::size_t>(o)];
+    }
+    const std::uint32_t* cover_amounts(int o) const {
+        return amount_.data() + cover_start_[static_cast<std::size_t>(o)];
+    }
+
     bool operator==(const ScaleAxis& a) const { return n_ == a.n_ && m_ == a.m_; }
 
 private:
@@ -63,6 +75,8 @@ private:
     std::vector<std::uint16_t> weight_;
     std::vector<std::int32_t> start_;
     std::vector<std::uint16_t> last_weight_;
+    std::vector<std::int32_t> cover_start_;
+    std::vector<std::uint32_t> amount_;
     int longest_run_ = 0;
 };
 
