@@ -503,8 +503,12 @@ void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent
         resized = true;
         out.push_back({HostEvent::Kind::Repaint});
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
+        resized = true;
+        out.push_back({HostEvent::Kind::Repaint});
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
         out.push_back({HostEvent::Kind::Repaint});
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -739,10 +743,14 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
 }
 
 // The layout is made in the surface's pixels, which on a high-density
-// output are more than the window's units.
+// output are more than the window's units. A maximized window is laid out as
+// fullscreen is, the picture scaled to fit and centred on black: the window
+// never grows past its zoom where the window manager keeps to its largest
+// size, but a Wayland frame's maximize button (libdecor's) enlarges it all
+// the same.
 void SdlHost::Impl::relayout() {
     const WindowView before = view;
-    if (fullscreen) {
+    if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0) {
         int w = 0, h = 0;
         fullscreen_size(w, h);
         const double d = density();
