@@ -164,6 +164,24 @@ std::uint32_t reference_pixel(const Picture& p, const ScaleAxis& ax, const Scale
     return ay.weight(y) == 256 ? top : blend_bytes(top, along_x(ay.second(y)), ay.weight(y));
 }
 
+// The middle third of the rows of p scaled by ax and ay, count pixels of
+// each into a target 5 pixels wider than a row: they are those of want (the
+// whole picture scaled), and the rest of the target is untouched.
+void expect_band(const Picture& p, const ScaleAxis& ax, const ScaleAxis& ay, const std::vector<std::uint32_t>& want,
+                 int count) {
+    const int m_w = ax.output_size(), m_h = ay.output_size();
+    const int o0 = m_h / 3, o1 = std::max(o0 + 1, 2 * m_h / 3), pitch = m_w + 5;
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
+    sharp_scale_rows(
+        ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
+        count);
+    for (int y = o0; y < o1; ++y)
+        for (int x = 0; x < pitch; ++x)
+            ASSERT_EQ(band[static_cast<std::size_t>(y - o0) * pitch + x],
+                      x < count ? want[static_cast<std::size_t>(y) * m_w + x] : 0xDEADBEEFu)
+                << "band pixel " << x << "," << y;
+}
+
 TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
     struct Case {
         int w, h, m_w, m_h;
@@ -189,18 +207,8 @@ TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
 
         // A band of rows, cut short on the right, into a wider target whose
         // margin must stay untouched.
-        const int o0 = c.m_h / 3, o1 = std::max(o0 + 1, 2 * c.m_h / 3), count = std::max(1, c.m_w - 3);
-        const int pitch = c.m_w + 5;
-        std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
-        sharp_scale_rows(
-            ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
-            count);
-        for (int y = o0; y < o1; ++y)
-            for (int x = 0; x < pitch; ++x) {
-                const std::uint32_t got = band[static_cast<std::size_t>(y - o0) * pitch + x];
-                ASSERT_EQ(got, x < count ? want[static_cast<std::size_t>(y) * c.m_w + x] : 0xDEADBEEFu)
-                    << "band pixel " << x << "," << y;
-            }
+        const int count = std::max(1, c.m_w - 3);
+        expect_band(p, ax, ay, want, count);
 
         // One row along x alone, cut short too.
         std::vector<std::uint32_t> row(static_cast<std::size_t>(c.m_w) + 4, 0xDEADBEEF);
@@ -260,17 +268,7 @@ TEST(SharpScale, ShrinkingTakesTheMeanOfTheAreaEachPixelCovers) {
         ASSERT_EQ(scale(p, ax, ay), want);
 
         // A band of rows cut short on the right: the rest of the target stays.
-        const int o0 = c.m_h / 3, o1 = std::max(o0 + 1, 2 * c.m_h / 3), count = std::max(1, c.m_w - 2);
-        const int pitch = c.m_w + 5;
-        std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
-        sharp_scale_rows(
-            ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
-            count);
-        for (int y = o0; y < o1; ++y)
-            for (int x = 0; x < pitch; ++x)
-                ASSERT_EQ(band[static_cast<std::size_t>(y - o0) * pitch + x],
-                          x < count ? want[static_cast<std::size_t>(y) * c.m_w + x] : 0xDEADBEEFu)
-                    << "band pixel " << x << "," << y;
+        expect_band(p, ax, ay, want, std::max(1, c.m_w - 2));
 
         // A changed picture row changes only the output rows outputs() names.
         const int r = c.h / 2;

@@ -33,15 +33,6 @@ settings="$XDG_CONFIG_HOME/quorvindelle/settings"
 
 start_game() { start_app "$game" "$@"; }
 
-close_game() {
-    "$xclose" "$wid" || fail "cannot send the close request"
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$1: the game still runs after a close request"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
-}
-
 client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 expect_size() {
     local want=$1

@@ -28,19 +28,7 @@ settings="$XDG_CONFIG_HOME/quorvindelle/settings"
 
 # The headless pictures: the menu, the placement, and the ball placed by a
 # click at picture pixel (290, 18).
-cat >"$work/small.script" <<'SCRIPT'
-idle
-shot menu_want.png
-Enter
-wait 1
-idle
-shot placement_want.png
-click 290 684
-wait 1
-idle
-shot placed_want.png
-SCRIPT
-(cd "$work" && "$headless" small.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+placement_pictures "$headless" 290 18
 
 # session WxH: a fresh Xvfb of that size with openbox on it.
 session() {
@@ -50,15 +38,6 @@ session() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     track $!
     wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
-}
-
-close_game() {
-    "$xclose" "$wid" || fail "cannot send the close request"
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$test_case: the game still runs after a close request"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$test_case: the game ended with status $status: $(cat "$work/app.err")"
 }
 
 # The client's place and size, and the frame the window manager put around
