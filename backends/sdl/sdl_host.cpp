@@ -675,11 +675,12 @@ bool SdlHost::Impl::x11_flush_and_queued() const {
 }
 
 // What the host itself must look at again without an event to wake it: the
-// beep's device, to be closed once the tone has played, and an input method's
-// text while text input is on.
+// beep's device, to be closed once the tone has played, an input method's
+// text while text input is on, and the end of the wait for the window's frame.
 std::int64_t SdlHost::Impl::own_deadline_us(std::int64_t now) const {
-    std::int64_t t = sizing ? sizing_until : kNoDeadline;
+    std::int64_t t = kNoDeadline;
     if (beep_dev != 0) t = std::max(beep_done_us, now + 10000);
+    if (sizing) t = std::min(t, sizing_until);
     if (input_method && SDL_IsTextInputActive() == SDL_TRUE)
         t = std::min(t, now + (now - last_key_us < kImCommitWindowUs ? kImCommitLookUs : kImLookUs));
     return t;

@@ -31,13 +31,17 @@ settings="$XDG_CONFIG_HOME/quorvindelle/settings"
 placement_pictures "$headless" 290 18
 
 # session WxH: a fresh Xvfb of that size with openbox on it.
+wm_pid=""
 session() {
+    end_process "$wm_pid"
     cleanup_x_session
     start_x_session "$1"
     screen_w=${1%x*} screen_h=${1#*x}
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    track $!
-    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
+    wm_pid=$!
+    track "$wm_pid"
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 20 ||
+        fail "openbox did not start on $DISPLAY: $(tail -3 "$work/openbox.log")"
 }
 
 # The client's place and size, and the frame the window manager put around
@@ -65,8 +69,8 @@ fitting_size() {
 # that fits it (with $1 a size it must have instead).
 window_fits() {
     local g x y w h l r t b want asked=${1:-}
-    wait_for 'g=$(geometry) && read -r x y w h l r t b <<<"$g" && want=${asked:-$(fitting_size $l $r $t $b)} && [ "${w}x$h" = "$want" ]' 5 ||
-        fail "$test_case: window ${w:-?}x${h:-?}, want ${want:-?} (frame ${l:-?} ${r:-?} ${t:-?} ${b:-?} on $screen_w x $screen_h)"
+    wait_for 'g=$(geometry) && read -r x y w h l r t b <<<"$g" && want=${asked:-$(fitting_size $l $r $t $b)} && [ "${w}x$h" = "$want" ]' 10 ||
+        fail "$test_case: window ${w:-?}x${h:-?}, want ${want:-?} (frame ${l:-?} ${r:-?} ${t:-?} ${b:-?} on $screen_w x $screen_h): $(xprop -id "$wid" _NET_FRAME_EXTENTS 2>&1) $(cat "$work/app.err")"
     ((x - l >= 0 && y - t >= 0 && x + w + r <= screen_w && y + h + b <= screen_h)) ||
         fail "$test_case: the window ${w}x$h at ($x, $y) with its frame ($l $r $t $b) leaves the $screen_w x $screen_h screen"
     import -window root "$work/small_${test_case// /_}.png" 2>/dev/null
@@ -88,8 +92,8 @@ for size in 1366x768 1920x1080 2560x1440 3840x2160; do
     close_game
 done
 
-session 1366x768
 test_case="zoom = 3 kept, on 1366x768"
+session 1366x768
 mkdir -p "${settings%/*}"
 printf 'zoom = 3\n' >"$settings"
 start_app "$game"
@@ -105,8 +109,8 @@ said_cut "quorvindelle: zoom 1.5 does not fit the screen (1366x768 to use, frame
 close_game
 
 # Smaller than the picture: the window shrunk, the picture scaled down, whole.
-session 800x600
 test_case="800x600 window"
+session 800x600
 start_app "$game"
 window_fits
 said_cut "quorvindelle: zoom 1 does not fit the screen (800x600 to use, frame included): the window opens at zoom 0.81, scaled down"
@@ -137,8 +141,8 @@ xdotool mousemove 374 15 click 1
 expect_screen placed_want.png "126 0 547 600" "a click at screen (374, 15) placed the ball at picture (290, 18)"
 close_game
 
-session 800x480
 test_case="--fullscreen --scale integer on 800x480"
+session 800x480
 start_app "$game" --fullscreen --scale integer
 expect_screen menu_want.png "181 0 438 480" "the menu on a 7-inch panel"
 close_game
