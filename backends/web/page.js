@@ -333,6 +333,7 @@ const QvPage = (() => {
       },
       beep() { Sound.beep(); },
       keptLoad() { return Kept.load(); },
+      keptRead() { return Kept.read(); },
       keptSave(text) { Kept.save(text); },
       keptDamaged(why) { Kept.damaged(why); },
       midi(msg) { Sound.midi(msg); },
@@ -573,12 +574,22 @@ const QvPage = (() => {
       else if (current !== null && !off) setItem(TABLE, current);
       field.focus({ preventScroll: true });
     });
+    // Another tab ticked or unticked the box: so it is here too. The table
+    // itself is read afresh at each change and at the main menu
+    // (WebScoreStore in web_host.cpp), where the other tab's rows are merged.
+    window.addEventListener('storage', (e) => {
+      if (e.storageArea === store && (e.key === BOX || e.key === null)) box.checked = getItem(BOX) === '1';
+    });
+    const read = () => (box.checked && !off ? getItem(TABLE) : null);
     return {
+      // The table the game starts with.
       load() {
-        if (!box.checked) return null;
-        current = getItem(TABLE);
+        current = read();
         return current;
       },
+      // The table stored now, which another tab may have changed.
+      read,
+      // The table as the game merged it with what is stored.
       save(text) {
         current = text;
         if (box.checked && !off) setItem(TABLE, text);

@@ -291,6 +291,79 @@ describe('the page', { concurrency: true }, () => {
     assert.deepEqual(faults, []);
     await context.close();
   });
+
+  it('two tabs keep both their games, one\'s clearing and the other\'s name, and each shows what the other kept', { timeout: 180000 }, async () => {
+    const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+    await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
+    const tab = async () => {
+      const page = await context.newPage();
+      const t = { page, faults: [], n: 0 };
+      page.on('pageerror', (e) => t.faults.push(e.message));
+      await page.goto(base);
+      t.n = await idle(page);
+      return t;
+    };
+    const keys = async (t, ...ks) => { for (const k of ks) t.n = await press(t.page, k, t.n); };
+    const typed = async (t, text) => { await t.page.keyboard.type(text); t.n = await idle(t.page, t.n); };
+    const kept = () => a.page.evaluate(() => localStorage.getItem('quorvindelle.best'));
+    // From the lane, ten strikes, each the defaults' drop from rest, up to "Push any key".
+    const playGame = async (t) => {
+      for (let f = 0; f < 10; f++) {
+        await t.page.mouse.click(...await at(t.page, 290, 16));
+        t.n = await idle(t.page, t.n);
+        await t.page.mouse.move(...await at(t.page, 300, 300));
+        await t.page.mouse.down();
+        t.n = await idle(t.page, t.n);
+        await t.page.mouse.up();
+        t.n = await idle(t.page, t.n);
+      }
+    };
+    const a = await tab();
+    await a.page.check('#keepbest');
+    const b = await tab();
+    assert.equal(await b.page.isChecked('#keepbest'), true, 'the box is ticked in the second tab too');
+
+    // Each tab names the player and starts a game, and both play at the same
+    // time. The name is the table's: each game starts with the last one given.
+    await keys(a, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+    await typed(a, 'AA');
+    await keys(a, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter');
+    await keys(b, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+    await typed(b, 'BB');
+    await keys(b, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter');
+    await Promise.all([playGame(a), playGame(b)]);
+    await keys(a, 'Enter');
+    await keys(b, 'Enter');
+    const rows = (text) => text.split('\n').filter((l) => /^row \d+ (?!9999 )/.test(l));
+    const both = await kept();
+    assert.match(both, /^name "BB"\ngames 2\n/, 'both games counted, the last name given');
+    assert.deepEqual(rows(both), ['row 1 10 4 "AA"', 'row 2 10 4 "BB"'], 'both games kept');
+
+    // The best 20 in each tab: the same table, the other tab's game included.
+    await keys(a, 'ArrowDown', 'ArrowDown', 'Enter');
+    await keys(b, 'ArrowDown', 'ArrowDown', 'Enter');
+    const bestOfB = path.join(work, 'two-tabs-best-b.png');
+    fs.writeFileSync(bestOfB, Buffer.from((await b.page.evaluate(() => QvPage.pictureURL())).split(',')[1], 'base64'));
+    assert.equal(await differs(a.page, bestOfB), '', 'the first tab shows the second tab\'s game too');
+    await keys(a, 'Enter');
+    await keys(b, 'Enter');
+
+    // The second tab clears the table; then the first gives a name: the table stays cleared.
+    await keys(b, 'ArrowDown', 'ArrowDown', 'Enter');
+    assert.match(await kept(), /^name "BB"\ngames 0\n/);
+    await keys(a, 'ArrowDown', 'Enter');
+    await typed(a, 'C');
+    await keys(a, 'Enter');
+    const cleared = await kept();
+    assert.match(cleared, /^name "[^"]*C"\ngames 0\n/, 'the first tab\'s new name, on the cleared table');
+    assert.deepEqual(rows(cleared), [], 'the clearing stays');
+
+    // Unticked in one tab, unticked in the other.
+    await b.page.uncheck('#keepbest');
+    await a.page.waitForFunction(() => !document.getElementById('keepbest').checked, null, { timeout: 5000 });
+    assert.deepEqual([...a.faults, ...b.faults], []);
+    await context.close();
+  });
 });
 
 // ----- the page on every device, and what goes wrong around the game -----
