@@ -705,6 +705,58 @@ describe('a slow machine, and no network', () => {
       },
     },
     {
+      // A host that sends no Cache-Control header, and files ten days old:
+      // the browser's HTTP cache would take them as fresh for a day.
+      name: 'a new build over files ten days old runs at the next reload: page, script, program and wasm',
+      run: async () => {
+        const site = fs.mkdtempSync(path.join(work, 'site-'));
+        for (const f of fs.readdirSync(dist)) fs.copyFileSync(path.join(dist, f), path.join(site, f));
+        const old = new Date(Date.now() - 10 * 86400e3);
+        for (const f of fs.readdirSync(site)) fs.utimesSync(path.join(site, f), old, old);
+        const served = [];
+        const own = http.createServer((req, res) => {
+          const name = new URL(req.url, 'http://x').pathname.replace(/\/$/, '/index.html');
+          const file = path.join(site, name);
+          if (!fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+          const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+          const since = req.headers['if-modified-since'];
+          if (since && new Date(since) >= modified) { served.push(name + ' 304'); res.writeHead(304); res.end(); return; }
+          served.push(name + ' 200');
+          res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+            'Last-Modified': modified.toUTCString() });
+          res.end(fs.readFileSync(file));
+        });
+        await new Promise((r) => own.listen(0, '127.0.0.1', r));
+        const { context, page, faults } = await open({}, null, `http://127.0.0.1:${own.address().port}/`);
+        let n = await idle(page);
+        await page.waitForFunction(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          return navigator.serviceWorker.controller && r && r.active && r.active.state === 'activated';
+        }, null, { timeout: 30000, polling: 200 });
+        // A reload with nothing new: the page still plays.
+        await page.reload();
+        n = await idle(page);
+
+        // The new build: each of the page's files changed, the wasm by a custom section at its end.
+        const edit = (f, change) => fs.writeFileSync(path.join(site, f), change(fs.readFileSync(path.join(site, f))));
+        edit('index.html', (b) => b.toString().replace('</head>', '<meta name="build" content="new">\n</head>'));
+        edit('page.js', (b) => b + '\nwindow.QvNewPage = true;\n');
+        edit('quorvindelle.js', (b) => b + '\nwindow.QvNewProgram = true;\n');
+        edit('quorvindelle.wasm', (b) => Buffer.concat([b, Buffer.from([0, 5, 4, 0x71, 0x76, 0x6e, 0x77])]));
+        served.length = 0;
+        await page.reload();
+        await idle(page);
+        assert.deepEqual(await page.evaluate(() => [document.querySelector('meta[name="build"]')?.content,
+          window.QvNewPage, window.QvNewProgram]), ['new', true, true], 'the new page, page.js and program ran');
+        assert.ok(served.includes('/quorvindelle.wasm 200'), `the new wasm was fetched (served: ${served.join(', ')})`);
+        assert.equal(await differs(page, shot('menu.png')), '', 'the new build plays');
+        assert.deepEqual(faults, []);
+        await context.close();
+        own.closeAllConnections();
+        own.close();
+      },
+    },
+    {
       // How long the browser waits for its turn is a figure of the bench
       // (bench/measure.mjs: the longest task of a throw at CPU x4); here, that
       // the game, behind its pace, hands the browser turns in the middle of
