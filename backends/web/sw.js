@@ -12,7 +12,7 @@
 const CACHE = 'quorvindelle';
 const FILES = ['./', 'index.html', 'page.js', 'quorvindelle.js', 'quorvindelle.wasm', 'js-synthesizer.min.js',
   'js-synthesizer.worklet.min.js', 'libfluidsynth-2.4.6.js', 'icon.png', 'icon-192.png', 'icon-512.png',
-  'manifest.webmanifest'];
+  'icon-maskable-512.png', 'manifest.webmanifest'];
 const SOUNDFONT = 'TimGM6mb.sf2';
 
 self.addEventListener('install', (e) => {

@@ -90,7 +90,9 @@ int web_key_code(std::string_view name, bool shift, bool ctrl) {
     return -1;
 }
 
-WebHost::WebHost() : rgba_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u) {}
+// The browser had its turn just before the game started: the first turn is
+// due a display frame's time from now, not before the first frame.
+WebHost::WebHost() : rgba_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u), last_turn_us_(now_us()) {}
 
 void WebHost::take(std::vector<HostEvent>& out) {
     int f[4];

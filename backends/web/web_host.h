@@ -45,7 +45,7 @@ private:
     void take(std::vector<HostEvent>& out);
     void give_turn_if_due();
     std::vector<std::uint32_t> rgba_;
-    std::int64_t last_turn_us_ = 0;  // when the browser last had a turn
+    std::int64_t last_turn_us_;  // when the browser last had a turn
 };
 
 // The page's synth: there from the start, so the game opens it; notes that

@@ -78,6 +78,7 @@ before(async () => {
     'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'text AB', 'idle', 'Enter', 'idle',
     'Up', 'idle', 'Up', 'idle', 'Up', 'idle', 'Enter', 'idle', 'shot lane-ab.png',
   ]);
+  reference('best', ['idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'Enter', 'idle', 'shot menu-c.png']);
   reference('name', [
     'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'shot entry.png',
     'text AB漢字', 'idle', 'shot name.png',
@@ -91,7 +92,12 @@ after(async () => {
 
 async function open(options = {}, prepare = null, at = base) {
   const context = await browser.newContext({ viewport: { width: 900, height: 800 }, ...options });
-  await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
+  await context.addInitScript(() => {
+    window.QvTest = { pauses: [], shifts: [] };
+    // Each move of something already painted, as the browser counts it for its layout shift.
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) QvTest.shifts.push(e.value); })
+      .observe({ type: 'layout-shift', buffered: true });
+  });
   const page = await context.newPage();
   const faults = [];
   page.on('pageerror', (e) => faults.push(e.message));
@@ -152,6 +158,7 @@ describe('the page', { concurrency: true }, () => {
     const { context, page, faults } = await open();
     assert.equal(await page.title(), 'Quorvindelle/S');
     let n = await idle(page);
+    assert.deepEqual(await page.evaluate(() => QvTest.shifts), [], 'nothing moved while the page loaded');
     assert.equal(await page.evaluate(() => QvPage.Sound.state.ready), false, 'no audio before a gesture');
     assert.equal(await differs(page, shot('title.png'), 0), '', 'the title');
     assert.equal(await differs(page, shot('menu.png')), '', 'the main menu');
@@ -239,6 +246,9 @@ describe('the page', { concurrency: true }, () => {
     await cdp.send('Input.imeSetComposition', { text: 'かんじ', selectionStart: 3, selectionEnd: 3 });
     assert.equal(await page.evaluate(() => document.getElementById('field').classList.contains('composing')), true,
       'the preedit shows at the field');
+    const [strip, screen] = await page.evaluate(() => ['field', 'screen'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    assert.ok(strip.width > 0 && strip.width < 4 * strip.height && strip.right <= screen.right,
+      `the preedit strip is as wide as its three characters, in the picture (${strip.left}-${strip.right}, height ${strip.height})`);
     if (process.env.QV_SHOTS) await page.screenshot({ path: path.join(process.env.QV_SHOTS, 'composing.png') });
     await cdp.send('Input.insertText', { text: '漢字' });
     n = await idle(page, n);
@@ -492,6 +502,10 @@ describe('the page on every device', { concurrency: true }, () => {
         for (const k of ['ArrowDown', 'ArrowDown', 'Enter']) { await tapKey(page, k); n = await idle(page, n); }
         await fitsTheScreen(page, 'the best 20');
         await keepShot(page, `phone-${w}x${h}-best.png`);
+        // "Push any key": a tap on the picture goes on.
+        await page.touchscreen.tap(...await at(page, 320, 400));
+        n = await idle(page, n);
+        assert.equal(await differs(page, shot('menu-c.png')), '', 'a tap went on to the main menu');
         assert.deepEqual(faults, []);
         await context.close();
       },
@@ -631,6 +645,29 @@ describe('the page on every device', { concurrency: true }, () => {
         await press(page, 'ArrowUp', n);
         await page.waitForTimeout(300);
         assert.equal(await page.evaluate(() => QvPage.Sound.audioState), 'suspended', 'asleep without a synth');
+        assert.deepEqual(faults, []);
+        await context.close();
+      },
+    },
+    {
+      name: 'an audio context that never starts says "No sound: …" after a while, and a later key tries again',
+      run: async () => {
+        const { context, page, faults } = await open({}, async (ctx) => {
+          await ctx.addInitScript(() => {
+            // As a browser with no sound device: the resume neither resolves nor fails, until told to.
+            const resume = AudioContext.prototype.resume;
+            window.QvNoDevice = true;
+            AudioContext.prototype.resume = function () { return window.QvNoDevice ? new Promise(() => {}) : resume.call(this); };
+          });
+        });
+        let n = await idle(page);
+        n = await press(page, 'ArrowDown', n);
+        await page.waitForFunction(() => QvPage.Sound.state.error !== '', null, { timeout: 15000 });
+        assert.match(await page.textContent('#status'), /^No sound: the browser did not start the audio/);
+        await page.evaluate(() => { window.QvNoDevice = false; });
+        await press(page, 'ArrowUp', n);
+        await page.waitForFunction(() => QvPage.Sound.state.ready, null, { timeout: 15000 });
+        assert.equal(await page.textContent('#status'), 'Playing.');
         assert.deepEqual(faults, []);
         await context.close();
       },
