@@ -874,11 +874,13 @@ const QvPage = (() => {
       navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
+  // The page laid out and shown as soon as this script runs, before the
+  // game's own script arrives: its parts are painted once, in their places.
+  setTouchMode(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+  layout();
+  $('game').classList.add('ready');
+
   function boot() {
-    const coarse = window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches;
-    setTouchMode(coarse);
-    layout();
-    $('game').classList.add('ready');
     if (onFile) { showStatus(); return; }
     start();
     field.focus({ preventScroll: true });

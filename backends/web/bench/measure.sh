@@ -5,10 +5,10 @@
 #
 #   backends/web/bench/measure.sh [SECONDS [DIST...]]
 #
-# DIST: the page's folders to measure side by side in one run (by default
+# DIST: the page's folders (from the top of the tree) to measure side by side in one run (by default
 # build-web/dist), a build from before a change among them, say.
 set -e
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../../.."
 native=build/bench/steps/step_timing
 wasm=build-web/backends/web/step_timing.js
 [ -x "$native" ] || cmake --build build --target step_timing >/dev/null
