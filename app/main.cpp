@@ -157,14 +157,20 @@ int main(int argc, char** argv) {
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {
         try {
-            // The MIDI output first: the built-in synth's soundfont loads
-            // while the window comes up. It goes before the window does.
-            std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
-                qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-            // The console's pictures are made meanwhile too, on a thread of
-            // their own: touching their megabytes first costs milliseconds.
-            std::future<qv::ConsoleState> state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
+            // The MIDI output and the console's pictures are started once
+            // SDL's video is up (no thread may run beside its start), each
+            // on a thread of its own while the window comes up: the built-in
+            // synth's files are checked, and the pictures' megabytes are
+            // touched first there, which costs milliseconds. The MIDI output
+            // goes before the window does.
+            std::unique_ptr<qv::MidiOut> midi;
+            std::future<qv::ConsoleState> state;
             qv::WindowSettings window;
+            window.video_started = [&] {
+                midi = qv::make_linux_midi_out(
+                    qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
+                state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
+            };
             window.zoom = parsed.options.zoom;
             window.zoom_auto = parsed.options.zoom_auto;
             window.fullscreen = parsed.options.fullscreen;

@@ -315,6 +315,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
         SDL_Quit();
         throw err;
     }
+    if (settings.video_started) settings.video_started();
     // On X11 the picture goes to the window through SDL's plain framebuffer
     // (shared memory): exact pixels, no GPU round trip, and the window is not
     // re-created behind our back, which would drop its size limit. On Wayland
