@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "app/kept_store.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "console/ahead.h"
 #include "console/console.h"
 #include "backends/journal/journal.h"
 #include "backends/sdl/sdl_host.h"
@@ -159,17 +159,20 @@ int main(int argc, char** argv) {
         try {
             // The MIDI output and the console's pictures are started once
             // SDL's video is up (no thread may run beside its start), each
-            // on a thread of its own while the window comes up: the built-in
-            // synth's files are checked, and the pictures' megabytes are
-            // touched first there, which costs milliseconds. The MIDI output
-            // goes before the window does.
+            // on a thread of its own while the window comes up: the
+            // sequencer is opened and the built-in synth's files checked,
+            // and the pictures' megabytes are touched first there, which
+            // costs milliseconds. Work a thread has not begun when it is
+            // needed is done here instead. The MIDI output goes before the
+            // window does.
             std::unique_ptr<qv::MidiOut> midi;
-            std::future<qv::ConsoleState> state;
+            std::optional<qv::ConsoleState> state;
+            qv::Ahead state_ahead;
             qv::WindowSettings window;
             window.video_started = [&] {
                 midi = qv::make_linux_midi_out(
                     qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-                state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
+                state_ahead = qv::Ahead([&state] { state.emplace(); });
             };
             window.zoom = parsed.options.zoom;
             window.zoom_auto = parsed.options.zoom_auto;
@@ -177,7 +180,8 @@ int main(int argc, char** argv) {
             window.integer_scale = parsed.options.integer_scale;
             window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
             qv::SdlHost host(window);
-            const int status = run(host, *midi, parsed.options, journals, state.get());
+            state_ahead.wait();
+            const int status = run(host, *midi, parsed.options, journals, std::move(*state));
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {

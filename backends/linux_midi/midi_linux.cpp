@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "backends/linux_midi/midi_linux_seq.h"
+#include "console/ahead.h"
 #include "backends/linux_midi/midi_linux_synth.h"
 
 namespace qv {
@@ -29,15 +29,11 @@ public:
     explicit LinuxMidiOut(MidiChoice choice) : choice_(std::move(choice)) {
         if (!choice_.soundfont.empty()) builtin_.use_soundfont(choice_.soundfont);
         if (choice_.kind == MidiChoice::Kind::None) return;
-        ahead_ = std::thread([this] {
+        ahead_ = Ahead([this] {
             look_at_sequencer();
             if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin)
                 builtin_.check();
         });
-    }
-
-    ~LinuxMidiOut() override {
-        if (ahead_.joinable()) ahead_.join();
     }
 
     unsigned num_devs() override {
@@ -73,10 +69,10 @@ private:
     std::optional<seq::Port> dest_;
     bool chosen_ = false;
     bool opened_ = false;
-    // Written by the thread that looks ahead; read after joining it.
-    std::thread ahead_;
+    // Written by the look ahead (on its thread, or in choose()); read after it.
     bool have_seq_ = false;
     std::vector<seq::Port> ports_;
+    Ahead ahead_;  // last: it goes first, before what it uses
 
     void look_at_sequencer() {
         have_seq_ = seq_.open();
@@ -91,7 +87,7 @@ private:
         chosen_ = true;
         using Kind = MidiChoice::Kind;
         if (choice_.kind == Kind::None) return;
-        ahead_.join();
+        ahead_.wait();
         const bool have_seq = have_seq_;
         const std::vector<seq::Port>& ports = ports_;
         if (choice_.kind == Kind::Builtin) {
