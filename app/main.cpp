@@ -2,9 +2,12 @@
 // the Linux MIDI output, and the game's start-up, which runs until the
 // program ends.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -93,8 +96,14 @@ std::optional<qv::BestTable> journal_table(const std::vector<qv::journal::Item>&
 // Returns false after saying what is wrong.
 bool open_journals(const qv::Options& options, Journals& out) {
     try {
-        if (!options.record.empty())
+        // "-" is standard output, as --replay - reads standard input.
+        if (options.record == "-") {
+            out.record_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (out.record_fd < 0)
+                throw qv::journal::Error(std::string("cannot write the journal to standard output: ") + std::strerror(errno));
+        } else if (!options.record.empty()) {
             out.record_fd = qv::journal::RecordingHost::create_file(options.record, &out.record_created);
+        }
         if (!options.replay.empty()) {
             out.replay = qv::journal::read_file(options.replay);
             for (const qv::journal::Item& it : out.replay)
@@ -153,6 +162,8 @@ int main(int argc, char** argv) {
     qv::SettingsFile settings(qv::settings_path(),
                               [](const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", line.c_str()); });
     settings.apply_to(parsed.options);
+    if (const std::string note = qv::zoom_note(parsed.options); !note.empty())
+        std::fprintf(stderr, "quorvindelle: %s\n", note.c_str());
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -67,16 +69,19 @@ std::string set_midi(Options& o, std::string_view v) {
     return {};
 }
 
+// What the file is, is known before it is opened: a named pipe or a device
+// would keep the game waiting.
 std::string set_soundfont(Options& o, std::string_view v) {
-    const std::filesystem::path path{std::string(v)};
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !in)
-        return "cannot read the soundfont '" + std::string(v) + "'";
+    const std::string path(v);
+    const SoundfontHead head = read_soundfont_head(path.c_str());
+    using Kind = SoundfontHead::Kind;
+    if (head.kind == Kind::NotAFile && !S_ISDIR(head.mode))
+        return "cannot read the soundfont '" + path + "': it " + head.why;
+    if (v.empty() || head.kind == Kind::Unreadable || head.kind == Kind::NotAFile)
+        return "cannot read the soundfont '" + path + "'";
     // Said here, before the synth would turn anything else away with a
     // message of its own.
-    if (!has_soundfont_head(path.c_str()))
-        return "'" + std::string(v) + "' is not a soundfont (no SoundFont header)";
+    if (head.kind != Kind::Soundfont) return "'" + path + "' is not a soundfont (no SoundFont header)";
     o.soundfont = v;
     return {};
 }
@@ -115,12 +120,19 @@ constexpr std::array kOptions{
                [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
     OptionRow{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
     OptionRow{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
-    OptionRow{"--record", "FILE", "write a journal of the run to FILE, to replay it later",
+    OptionRow{"--record", "FILE", "write a journal of the run to FILE (-: standard output), to replay it later",
                [](Options& o, std::string_view v) { return set_file(o.record, v); }},
-    OptionRow{"--replay", "FILE", "play the journal FILE back in the window; closing the window ends it",
+    OptionRow{"--replay", "FILE", "play the journal FILE (-: standard input) back in the window; closing the window ends it",
                [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
     OptionRow{"--keep-best", "", "keep the best 20 and the name in $XDG_STATE_HOME/quorvindelle/",
                [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
+    // The settings file's yes, turned off for one run.
+    OptionRow{"--no-fullscreen", "", "start in a window, whatever the settings file says",
+               [](Options& o, std::string_view) { o.fullscreen = false; return std::string(); }},
+    OptionRow{"--no-mute", "", "play the sound, whatever the settings file says",
+               [](Options& o, std::string_view) { o.mute = false; return std::string(); }},
+    OptionRow{"--no-keep-best", "", "keep nothing this run, whatever the settings file says",
+               [](Options& o, std::string_view) { o.keep_best = false; return std::string(); }},
     OptionRow{"--help", "", "show this help and exit",
                [](Options& o, std::string_view) { o.help = true; return std::string(); }},
     OptionRow{"--version", "", "show the version and exit",
@@ -185,6 +197,17 @@ std::string apply_option(Options& o, std::string_view name, std::string_view val
 
 ParseResult parse_options(int argc, char** argv) {
     return parse_options(std::vector<std::string_view>(argv, argv + argc));
+}
+
+std::string zoom_note(const Options& o) {
+    if (!o.integer_scale || o.zoom_auto) return "";
+    const double whole = std::floor(o.zoom + 1e-6);
+    if (o.zoom - whole < 1e-6) return "";
+    char asked[32], shown[32];
+    std::snprintf(asked, sizeof asked, "%g", o.zoom);
+    std::snprintf(shown, sizeof shown, "%g", whole);
+    return std::string("zoom ") + asked + " is not whole, and integer scaling shows whole zooms only: the window opens at zoom " +
+           shown;
 }
 
 std::string usage_text() {

@@ -153,6 +153,18 @@ start_app() {
     wid=$(window_id)
 }
 
+# close_game WHAT: asks the window $wid to close (with the x_close tool in
+# $xclose) and waits for the program under test to end with status 0; WHAT
+# names the step in a failure.
+close_game() {
+    "$xclose" "$wid" || fail "cannot send the close request"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$1: the game still runs after a close request"
+    wait "$app_pid"
+    local status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
+}
+
 # placement_pictures HEADLESS: the headless runner's pictures of the main menu,
 # the placement of frame 1 and the ball placed by a click at picture pixel
 # (290, 17) (world y 702 - 1 - 17 = 684, given as the runner counts it), as

@@ -74,10 +74,10 @@ public:
     // check and start).
     void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
     // Finds out from the files alone whether FluidSynth would load and a
-    // soundfont is there; nothing is loaded. The MIDI output calls it on a
-    // thread of its own, so that it overlaps the window's start, and joins
-    // that thread before start(). Optional: start() checks whatever was not
-    // checked before.
+    // soundfont is there; nothing is loaded. The MIDI output has it done
+    // ahead, on a thread of its own while the window starts, and waits for
+    // it before start(). Optional: start() checks whatever was not checked
+    // before.
     void check();
     // Opens the audio device (paused) for a synth that can play: FluidSynth's
     // library is there with every function the synth uses, SDL's audio opens
@@ -118,7 +118,9 @@ private:
     // joining the thread that ran it.
     bool checked_ = false;
     bool library_ok_ = false;
+    std::string library_why_;  // what the check found wrong with the library
     bool soundfont_ok_ = false;
+    std::string soundfont_why_;  // what is wrong with the soundfonts, when not ok
     bool started_ = false;
     bool audio_initialised_ = false;
     // The device gate. gate_ orders the game thread's notes (and the reopen
@@ -139,6 +141,7 @@ private:
     int idle_buffers_ = 0;      // consecutive idle callbacks (callback only)
     std::string soundfont_;
     std::string only_soundfont_;
+    std::string tried_soundfont_;  // the last soundfont handed to FluidSynth
     std::string why_not_;
     PeakLimiter limiter_;
     // Set by the game thread after each note, taken by the audio callback.
@@ -150,7 +153,9 @@ private:
     bool open_audio();
     std::uint32_t open_device();
     std::vector<std::string> candidates() const;
-    bool soundfont_readable() const;
+    std::string soundfont_fault() const;
+    static std::string sound_server_fault();
+    static std::string no_device(const std::string& server_fault);
     void check_files();
     void load();
     bool load_synth(const FluidApi* a);
