@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "app/kept_store.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "console/ahead.h"
 #include "console/console.h"
 #include "backends/journal/journal.h"
 #include "backends/sdl/sdl_host.h"
@@ -168,21 +168,31 @@ int main(int argc, char** argv) {
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {
         try {
-            // The MIDI output first: the built-in synth's soundfont loads
-            // while the window comes up. It goes before the window does.
-            std::unique_ptr<qv::MidiOut> midi = qv::make_linux_midi_out(
-                qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-            // The console's pictures are made meanwhile too, on a thread of
-            // their own: touching their megabytes first costs milliseconds.
-            std::future<qv::ConsoleState> state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
+            // The MIDI output and the console's pictures are started once
+            // SDL's video is up (no thread may run beside its start), each
+            // on a thread of its own while the window comes up: the
+            // sequencer is opened and the built-in synth's files checked,
+            // and the pictures' megabytes are touched first there, which
+            // costs milliseconds. Work a thread has not begun when it is
+            // needed is done here instead. The MIDI output goes before the
+            // window does.
+            std::unique_ptr<qv::MidiOut> midi;
+            std::optional<qv::ConsoleState> state;
+            qv::Ahead state_ahead;
             qv::WindowSettings window;
+            window.video_started = [&] {
+                midi = qv::make_linux_midi_out(
+                    qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
+                state_ahead = qv::Ahead([&state] { state.emplace(); });
+            };
             window.zoom = parsed.options.zoom;
             window.zoom_auto = parsed.options.zoom_auto;
             window.fullscreen = parsed.options.fullscreen;
             window.integer_scale = parsed.options.integer_scale;
             window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
             qv::SdlHost host(window);
-            const int status = run(host, *midi, parsed.options, journals, state.get());
+            state_ahead.wait();
+            const int status = run(host, *midi, parsed.options, journals, std::move(*state));
             midi.reset();
             return status;
         } catch (const qv::WindowError& e) {

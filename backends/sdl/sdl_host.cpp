@@ -245,6 +245,8 @@ struct SdlHost::Impl {
     std::int64_t beep_done_us = 0;
     // The X server paints the window black until the first present.
     bool black_background = false;
+    // Whether a servicing that does not wait has read the window's events yet.
+    bool events_read = false;
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
@@ -330,6 +332,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
         SDL_Quit();
         throw err;
     }
+    if (settings.video_started) settings.video_started();
     // On X11 the picture goes to the window through SDL's plain framebuffer
     // (shared memory): exact pixels, no GPU round trip, and the window is not
     // re-created behind our back, which would drop its size limit. On Wayland
@@ -602,6 +605,13 @@ void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     if (impl_->window == nullptr) return;
     impl_->close_beep_when_done();
     if (wait_ms == 0) {
+        // The first picture goes out before the first events are read:
+        // reading them costs the round trips SDL makes to the server on
+        // gaining the focus (milliseconds). Nothing is lost: the next
+        // servicing reads them.
+        const bool first = !impl_->events_read;
+        impl_->events_read = true;
+        if (first && impl_->black_background) return;
         impl_->drain(out);
         return;
     }
