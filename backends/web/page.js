@@ -313,6 +313,8 @@ const QvPage = (() => {
       // The game runs behind its pace: it gives the browser its turn.
       yieldNow() {
         metrics.turns++;
+        // The page's tests keep how long the game ran since it last got back from a turn, a sleep or a wait.
+        if (testHooks && testHooks.turnGaps) testHooks.turnGaps.push(performance.now() - resumed);
         return paused(turns());
       },
       present(bytes, row0, row1) {

@@ -93,7 +93,7 @@ after(async () => {
 async function open(options = {}, prepare = null, at = base) {
   const context = await browser.newContext({ viewport: { width: 900, height: 800 }, ...options });
   await context.addInitScript(() => {
-    window.QvTest = { pauses: [], shifts: [] };
+    window.QvTest = { pauses: [], shifts: [], turnGaps: [] };
     // Each move of something already painted, as the browser counts it for its layout shift.
     new PerformanceObserver((l) => { for (const e of l.getEntries()) QvTest.shifts.push(e.value); })
       .observe({ type: 'layout-shift', buffered: true });
@@ -797,8 +797,13 @@ describe('a slow machine, and no network', () => {
       // How long the browser waits for its turn is a figure of the bench
       // (bench/measure.mjs: the longest task of a throw at CPU x4); here, that
       // the game, behind its pace, hands the browser turns in the middle of
-      // the throw at all, where before it ran the throw through in one task.
-      name: 'with the CPU slowed down four times a strike throw hands the browser turns',
+      // the throw at all, where before it ran the throw through in one task,
+      // and none sooner than 12 ms after it last got back from a turn, a
+      // sleep or a wait: a turn after every step would slow the throw down
+      // for nothing. The game and the page read the same clock, so however
+      // slow the machine, no gap is shorter, but for the game's rounding to
+      // a microsecond.
+      name: 'with the CPU slowed down four times a strike throw hands the browser turns, 12 ms apart at least',
       run: async () => {
         const { context, page, faults } = await open({});
         let n = await idle(page);
@@ -810,12 +815,14 @@ describe('a slow machine, and no network', () => {
         n = await idle(page, n);
         const cdp = await context.newCDPSession(page);
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-        const before = await page.evaluate(() => QvPage.metrics.turns);
+        const before = await page.evaluate(() => QvTest.turnGaps.length);
         await page.mouse.up();
         await idle(page, n);
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-        const turns = await page.evaluate(() => QvPage.metrics.turns) - before;
-        assert.ok(turns > 0, `the game gave the browser ${turns} turns during the throw`);
+        const gaps = await page.evaluate((from) => QvTest.turnGaps.slice(from), before);
+        assert.ok(gaps.length > 0, `the game gave the browser ${gaps.length} turns during the throw`);
+        const shortest = Math.min(...gaps);
+        assert.ok(shortest >= 11.99, `of ${gaps.length} turns one came ${shortest.toFixed(3)} ms after the game last got back`);
         assert.deepEqual(faults, []);
         await context.close();
       },
