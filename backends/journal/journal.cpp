@@ -1,7 +1,7 @@
 #include "backends/journal/journal.h"
+#include "backends/journal/journal_file.h"
 #include "console/words.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,9 +278,9 @@ std::vector<Item> read_file(const std::string& path) {
 // window, say) must leave an older journal of that name as it was. The
 // recorder empties it when the run begins.
 int RecordingHost::create_file(const std::string& path, bool* created) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open_for_writing(path, true);
     if (created) *created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = open_for_writing(path, false);
     if (fd < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
     return fd;
 }
