@@ -3,7 +3,7 @@
 # Wine on an Xvfb screen with openbox, driven with xdotool, the stand-in
 # winmm.dll beside it:
 #   - --zoom 1: the caption is Quorvindelle/S, the client area is 640x702 and
-#     the window's frame starts at the top-left of the screen; the title's
+#     the window starts at the top-left of the screen; the title's
 #     closing frame and the main menu are the headless pictures pixel for
 #     pixel;
 #   - by keys, the name entry takes a name with Japanese text, and the game
@@ -29,7 +29,7 @@ wine=$2 game=$3 headless=$4 title_frame=$5 throw=$6 sharp_check=$7 winmm=$8 objd
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../x_session.sh"
 source "$here/wine_x.sh"
-begin_test "$1" xdotool xwininfo xprop import compare openbox
+begin_test "$1" xdotool xwininfo xwd import compare convert openbox
 name="山田 Ko"
 
 # No winmm among the exe's imports: the MIDI functions are found by name.
@@ -130,12 +130,27 @@ expect_sharp() {
 # zoom 1: the place, the pictures, the keys, the mouse and the sound.
 start_game --zoom 1
 expect_size 640x702 "--zoom 1"
-extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //')
-IFS=', ' read -r left _ top _ <<<"$extents"
-[ "$(client_place)" = "$left,$top" ] ||
-    fail "the client area is at $(client_place) with a frame of $extents: the window is not at the top-left"
-echo "ok: the window's frame is at the top-left of the screen (client at $left,$top)"
-expect_picture title_want.png "the title's closing frame" 15
+# The window's outer rectangle is at (0, 0): Wine puts the client area where
+# Windows does with its default frame, a 4-pixel sizing border and a 19-pixel
+# title bar (the window manager draws its own frame around it).
+[ "$(client_place)" = "4,23" ] || fail "the client area is at $(client_place), want 4,23: the window is not at the top-left"
+echo "ok: the window is at the top-left of the screen (client at 4,23)"
+# The title's closing pause lasts 1.5 s: frames are taken every 0.1 s (xwd is
+# quick) and compared as they come.
+title_seen=""
+for ((n = 0; n < 200; n++)); do
+    xwd -id "$wid" -silent >"$work/frame.xwd" 2>/dev/null || break
+    convert "xwd:$work/frame.xwd" "$work/frame.png" 2>/dev/null
+    if same_picture "$work/frame.png" "$work/title_want.png"; then
+        title_seen=yes
+        break
+    fi
+    same_picture "$work/frame.png" "$work/menu_want.png" && break
+    sleep 0.1
+done
+[ -n "$title_seen" ] || fail "no frame equals the headless title frame (the last: $work/frame.png)"
+cp "$work/frame.png" "$work/the_title.png"
+echo "ok: the title's closing frame: the headless picture, pixel for pixel"
 expect_picture menu_want.png "the main menu" 10
 xdotool key --delay 150 Down Down Down Return
 sleep 0.5
