@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "backends/headless/binary_stdio.h"
 #include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "console/top_level.h"
@@ -85,7 +86,7 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     std::ifstream file;
     std::istream* in = &std::cin;
     if (std::strcmp(path, "-") != 0) {
-        file.open(path);
+        file.open(path, std::ios::binary);
         if (!file) {
             std::fprintf(stderr, "quorvindelle-headless: cannot read %s\n", path);
             return false;
@@ -173,5 +174,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::binary_stdio();
     return qv::run_main("quorvindelle-headless", [&] { return run(argc, argv); });
 }
