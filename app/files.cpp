@@ -44,12 +44,6 @@ const char* what_it_is(mode_t mode) {
     return "not a regular file";
 }
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string name_of(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -97,6 +91,25 @@ std::string xdg_folder(const char* var, const char* under_home) {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/" + under_home;
     return "";
+}
+
+std::string game_folder(GameFolder which) {
+    const std::string base = which == GameFolder::Settings ? xdg_folder("XDG_CONFIG_HOME", ".config")
+                                                           : xdg_folder("XDG_STATE_HOME", ".local/state");
+    return base.empty() ? "" : base + "/quorvindelle";
+}
+
+std::string no_game_folder(GameFolder which) {
+    return which == GameFolder::Settings ? "neither XDG_CONFIG_HOME nor HOME is set"
+                                         : "neither XDG_STATE_HOME nor HOME is set";
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 FileRead read_file_bounded(const std::string& path, std::size_t most) {

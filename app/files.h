@@ -19,6 +19,24 @@ bool make_folders(const std::string& path);
 // known. E.g. xdg_folder("XDG_STATE_HOME", ".local/state").
 std::string xdg_folder(const char* var, const char* under_home);
 
+// The game's folders, each in its system's place: the settings file's, and
+// the one of what the game keeps between runs (the best 20).
+enum class GameFolder { Settings, Kept };
+
+// The folder, or "" when the environment names none. Linux:
+// $XDG_CONFIG_HOME/quorvindelle and $XDG_STATE_HOME/quorvindelle (xdg_folder).
+std::string game_folder(GameFolder which);
+
+// Why game_folder gives "", as the end of a sentence: "neither
+// XDG_CONFIG_HOME nor HOME is set".
+std::string no_game_folder(GameFolder which);
+
+// The file `name` in `folder`, joined as the system writes paths.
+std::string in_folder(const std::string& folder, const std::string& name);
+
+// The folder a path is in: "." for a bare name.
+std::string folder_of(const std::string& path);
+
 // What reading a file found.
 struct FileRead {
     enum class Kind {

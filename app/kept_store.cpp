@@ -96,10 +96,9 @@ BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestT
     return out;
 }
 
-std::string kept_folder() {
-    const std::string state = xdg_folder("XDG_STATE_HOME", ".local/state");
-    return state.empty() ? "" : state + "/quorvindelle";
-}
+std::string kept_folder() { return game_folder(GameFolder::Kept); }
+
+std::string FileScoreStore::file() const { return in_folder(folder_, "best20"); }
 
 FileScoreStore::FileScoreStore(std::string folder) : folder_(std::move(folder)) {}
 
@@ -176,9 +175,8 @@ FileScoreStore::OnDisk FileScoreStore::read_disk() const {
 std::optional<BestTable> FileScoreStore::read() {
     if (folder_.empty()) {
         keep_off_ = true;
-        std::fprintf(stderr,
-                     "quorvindelle: --keep-best: no folder to keep the best 20 in (neither XDG_STATE_HOME nor HOME "
-                     "is set); the game plays on and keeps nothing\n");
+        std::fprintf(stderr, "quorvindelle: --keep-best: no folder to keep the best 20 in (%s); the game plays on and keeps nothing\n",
+                     no_game_folder(GameFolder::Kept).c_str());
         return std::nullopt;
     }
     // Said now, with the path, rather than after the first game.
@@ -231,7 +229,7 @@ void FileScoreStore::changed(const BestTable& t) {
 
 bool FileScoreStore::write(const BestTable& t, std::string& why) {
     if (folder_.empty()) {
-        why = "no folder: neither XDG_STATE_HOME nor HOME is set";
+        why = "no folder: " + no_game_folder(GameFolder::Kept);
         return false;
     }
     // Another game may write the table at the same time: one at a time, each

@@ -1,6 +1,7 @@
 #pragma once
 // The best 20 kept in a file between runs (--keep-best):
-// $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/).
+// $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/)
+// on Linux, %APPDATA%\Quorvindelle\best20 on Windows (game_folder, app/files.h).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
 // (state/kept.h). It is replaced whole (replace_file, app/files.h): a
@@ -35,8 +36,7 @@ inline constexpr const char* kKeptHeader = "quorvindelle best 1";
 // A table file is a few KiB; a file longer than this is not one.
 inline constexpr std::size_t kKeptMaxBytes = 64 * 1024;
 
-// The folder from the environment: "" when neither XDG_STATE_HOME (an
-// absolute path) nor HOME gives one.
+// The folder from the environment (game_folder): "" when it names none.
 std::string kept_folder();
 
 class FileScoreStore : public ScoreStore {
@@ -47,7 +47,7 @@ public:
     std::optional<BestTable> load() override;
     void changed(const BestTable& t) override;
 
-    std::string file() const { return folder_ + "/best20"; }
+    std::string file() const;
 
     // The steps of a write, for tests that stop it between two of them.
     using Step = ReplaceStep;
