@@ -170,7 +170,7 @@ FolderLock::FolderLock(const std::string& folder) {
         why_ = std::string("cannot open the folder: ") + std::strerror(errno);
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(static_cast<int>(fd_), LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         // A file system without locks: written without one.
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
@@ -184,7 +184,7 @@ FolderLock::FolderLock(const std::string& folder) {
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // the lock goes with it
+    if (fd_ >= 0) ::close(static_cast<int>(fd_));  // the lock goes with it
 }
 
 std::string link_target(const std::string& path) {
