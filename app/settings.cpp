@@ -280,10 +280,12 @@ bool SettingsFile::write(std::string_view key, const std::string& value, std::st
                 }
                 at = &l;
             }
+        // A line ends as the file's lines do: CR LF where an editor wrote them so.
+        const auto crlf = [](const std::string& l) { return l.ends_with('\r') ? "\r" : ""; };
         if (at != nullptr) {
-            *at = line;
+            *at = line + crlf(*at);
         } else {
-            text.lines.push_back(line);
+            text.lines.push_back(line + (text.lines.empty() ? "" : crlf(text.lines.back())));
             text.ends_with_newline = true;
         }
     }

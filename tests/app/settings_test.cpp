@@ -115,6 +115,21 @@ TEST_F(Settings, ANewFileListsEveryKeyAndReadsBack) {
 
 
 
+// A file an editor saved with CR LF line ends (Notepad) keeps them: the
+// changed line and an added one end as the others do.
+TEST_F(Settings, CrLfLineEndsStayCrLf) {
+    write_file("# mine\r\nzoom = 2\r\nmute = yes\r\n");
+    SettingsFile f = file();
+    EXPECT_EQ(load(f).zoom, 2);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    ASSERT_TRUE(f.set("fullscreen", "yes"));
+    EXPECT_EQ(read_file(), "# mine\r\nzoom = 3\r\nmute = yes\r\nfullscreen = yes\r\n");
+    write_file("zoom = 2\n");
+    ASSERT_TRUE(f.set("zoom", "4"));
+    EXPECT_EQ(read_file(), "zoom = 4\n");
+    EXPECT_TRUE(said.empty());
+}
+
 // A line the person adds while the game runs stays when the game then
 // changes the zoom: the write changes its own line of the file as it is on
 // disk at that moment.
