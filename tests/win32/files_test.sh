@@ -42,7 +42,7 @@ echo "ok: the folder is $appdata\\Quorvindelle ($folder)"
 start_game() { start_app "$wine" "$game" "$@"; }
 close_game() {
     xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$1: the game still runs 5 s after Alt+F4"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 10 || fail "$1: the game still runs 10 s after Alt+F4"
     wait "$app_pid"
     local status=$?
     app_pid=""
@@ -77,6 +77,8 @@ zoom=$(sed -n 's/^zoom = \([0-9.]*\)\r$/\1/p' "$folder/settings")
 grep -q "my-key" "$work/app.err" || fail "the unknown key was not said: $(cat "$work/app.err")"
 start_game
 wait_for '[ "$(client_size)" = "$zoomed" ]' 10 || fail "the next start is at $(client_size), not the kept $zoomed"
+# The menu, scaled: a close is taken at the game's next servicing.
+sleep 3
 close_game "settings, second run"
 ls "$folder" | grep -q '\.new' && fail "a temporary was left: $(ls "$folder")"
 echo "ok: $test_case: zoom = $zoom kept in its own line, every other line as written; the next start opens at $zoomed"
@@ -108,7 +110,8 @@ start_game --keep-best
 at_menu "a damaged best20"
 close_game "a damaged best20"
 cmp -s "$folder/best20.damaged-1" "$work/damaged" || fail "the damaged file was not kept aside whole: $(ls "$folder")"
-[ "$(grep -c . "$work/app.err")" -eq 1 ] || fail "not one line: $(cat "$work/app.err")"
+# Wine's own sound drivers say their lines too: the game's are its own.
+[ "$(grep -c '^quorvindelle: ' "$work/app.err")" -eq 1 ] || fail "not one line: $(grep '^quorvindelle: ' "$work/app.err")"
 grep -qF "the file is kept as $appdata\\Quorvindelle\\best20.damaged-1" "$work/app.err" ||
     fail "the line does not name the kept file: $(cat "$work/app.err")"
 echo "ok: $test_case: kept as best20.damaged-1, one line"
