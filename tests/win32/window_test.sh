@@ -6,7 +6,9 @@
 #     the window starts at the top-left of the screen; the title's
 #     closing frame and the main menu are the headless pictures pixel for
 #     pixel;
-#   - by keys, the name entry takes a name with Japanese text, and the game
+#   - by keys, the name entry takes a name with Japanese text through a real
+#     input method (IBus with Anthy over XIM: Ctrl+J to hiragana, "nihon",
+#     Space converts, Enter commits 日本; Ctrl+J back, " Ko"), and the game
 #     shows it on the score panel as the headless runner does; a click places
 #     the ball where the headless click does; a drag throws it, and the
 #     stand-in receives exactly the short messages of the notes the throw
@@ -29,8 +31,9 @@ wine=$2 game=$3 headless=$4 title_frame=$5 throw=$6 sharp_check=$7 winmm=$8 objd
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../x_session.sh"
 source "$here/wine_x.sh"
-begin_test "$1" xdotool xwininfo xwd import compare convert openbox
-name="山田 Ko"
+begin_test "$1" xdotool xwininfo xwd import compare convert openbox ibus-daemon ibus
+[ -e /usr/share/ibus/component/anthy.xml ] || fail "ibus-anthy is not installed (scripts/deps.sh test installs it)"
+name="日本 Ko"
 
 # No winmm among the exe's imports: the MIDI functions are found by name.
 "$objdump" -p "$game" >"$work/imports.txt" || fail "cannot read the exe's imports"
@@ -39,11 +42,18 @@ grep -qi 'DLL Name: winmm' "$work/imports.txt" && fail "the exe imports winmm.dl
 echo "ok: the exe does not import winmm"
 
 start_x_session 1600x1200
-bind_keys "$name"
 openbox >"$work/openbox.log" 2>&1 &
 track $!
 start_wine_session "$prefix" "$wine"
 set_dpi 96
+# The input method, reached by Wine over XIM. IBus keeps its address under
+# the home folder (the prefix's own); ibus-anthy is a program of the
+# system's Python.
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XMODIFIERS=@im=ibus
+PATH=/usr/bin:/bin ibus-daemon --xim --panel=disable --replace >"$work/ibus.log" 2>&1 &
+track $!
+wait_for 'PATH=/usr/bin:/bin ibus engine anthy >/dev/null 2>&1; [ "$(PATH=/usr/bin:/bin ibus engine 2>/dev/null)" = anthy ]' 15 ||
+    fail "IBus did not take the Anthy engine: $(tail -n 3 "$work/ibus.log")"
 
 # The game's folder: the exe and the stand-in winmm.dll, preferred over Wine's own.
 mkdir -p "$work/game"
@@ -73,6 +83,15 @@ text $name
 Enter
 wait 1
 idle
+Up
+wait 1
+idle
+Up
+wait 1
+idle
+Up
+wait 1
+idle
 Enter
 wait 1
 idle
@@ -92,6 +111,7 @@ awk '$1 == "note" { n = $3 - 60; print "midiOutShortMsg open " 8338576 + 256 * n
 [ -s "$work/notes_want.txt" ] || fail "the throw tool reports no notes for the test's throw: $(cat "$work/throw.txt")"
 
 start_game() { start_app "$wine" "$exe" "$@"; }
+on_fail() { [ -n "${wid:-}" ] && import -window "$wid" "$work/at_failure.png" 2>/dev/null; }
 
 close_game() {
     xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null
@@ -113,8 +133,9 @@ expect_size() {
 shoot() { import -window "$wid" "$1" 2>/dev/null; }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 expect_picture() {
-    wait_for 'shoot "$work/now.png" && same_picture "$work/now.png" "$work/$1"' "$3" ||
-        fail "$2: the window does not show $1 ($(compare -metric AE "$work/now.png" "$work/$1" null: 2>&1) pixels differ; $work/now.png)"
+    local want=$1
+    wait_for 'shoot "$work/now.png" && same_picture "$work/now.png" "$work/$want"' "$3" ||
+        fail "$2: the window does not show $want ($(compare -metric AE "$work/now.png" "$work/$want" null: 2>&1) pixels differ; $work/now.png)"
     cp "$work/now.png" "$work/${2// /_}.png"
     echo "ok: $2: the headless picture, pixel for pixel"
 }
@@ -151,13 +172,23 @@ done
 [ -n "$title_seen" ] || fail "no frame equals the headless title frame (the last: $work/frame.png)"
 cp "$work/frame.png" "$work/the_title.png"
 echo "ok: the title's closing frame: the headless picture, pixel for pixel"
-expect_picture menu_want.png "the main menu" 10
+expect_picture menu_want.png "the main menu" 20
 xdotool key --delay 150 Down Down Down Return
 sleep 0.5
-xdotool type --delay 80 "$name"
+xdotool key ctrl+j
+sleep 0.3
+xdotool type --delay 80 nihon
+sleep 0.3
+xdotool key space
+sleep 0.3
+xdotool key Return
+sleep 0.3
+xdotool key ctrl+j
+sleep 0.3
+xdotool type --delay 80 " Ko"
 xdotool key Return
 sleep 0.5
-xdotool key Return
+xdotool key --delay 150 Up Up Up Return
 expect_picture placement_want.png "the placement with the name on the panel" 5
 xdotool mousemove --window "$wid" 290 17 click 1
 expect_picture placed_want.png "the ball placed by a click" 5
@@ -186,6 +217,8 @@ sleep 3
 xdotool mousemove --window "$wid" 300 100 click 3
 expect_picture menu_want.png "a right click at the placement: the menu" 10
 close_game "--zoom 1"
+# IBus keeps Ctrl+Alt+Plus for itself: the window's own keys go without it.
+unset XMODIFIERS
 
 # A sharp zoom and the window's own keys.
 start_game --zoom 1.5
@@ -193,7 +226,8 @@ expect_size 960x1053 "--zoom 1.5"
 expect_sharp menu_want.png 0 0 960 1053 "the menu at zoom 1.5"
 xdotool windowactivate --sync "$wid" key ctrl+alt+minus
 expect_size 640x702 "Ctrl+Alt+Minus from 1.5"
-xdotool key ctrl+alt+plus
+# Plus is the key of = and +, as Windows names it (VK_OEM_PLUS).
+xdotool key ctrl+alt+equal
 expect_size 960x1053 "Ctrl+Alt+Plus from 1"
 xdotool key alt+Return
 expect_size 1600x1200 "Alt+Enter: fullscreen"
@@ -202,10 +236,12 @@ xdotool key F11
 expect_size 960x1053 "F11 back to the window"
 touch "$work/before_shot"
 xdotool key F12
-shot_file() { find "$wine_prefix/drive_c/users" "$HOME" -name 'quorvindelle-*.png' -newer "$work/before_shot" 2>/dev/null | head -n1; }
-wait_for '[ -n "$(shot_file)" ]' 5 || fail "F12 wrote no screenshot into the Pictures folder"
+# The user's Pictures folder as Wine keeps it (a link into the home folder
+# where that has no Pictures of its own).
+pictures=$(readlink -f "$wine_prefix/drive_c/users/$(id -un)/Pictures")
+shot_file() { find "$pictures/" -maxdepth 1 -name 'quorvindelle-*.png' -newer "$work/before_shot" 2>/dev/null | head -n1; }
+wait_for '[ -n "$(shot_file)" ]' 5 || fail "F12 wrote no screenshot into the Pictures folder $pictures"
 shot=$(shot_file)
-case "$shot" in */Pictures/*) ;; *) fail "the screenshot is not in a Pictures folder: $shot" ;; esac
 same_picture "$shot" "$work/menu_want.png" || fail "the screenshot $shot is not the menu's picture"
 rm -f "$shot"
 echo "ok: F12 writes the picture unscaled into the Pictures folder"
