@@ -54,9 +54,8 @@ add_subdirectory(present)
 add_subdirectory(game)
 add_subdirectory(backends)
 add_subdirectory(tools)
-if(EXISTS ${CMAKE_SOURCE_DIR}/app/win32/CMakeLists.txt)
-  add_subdirectory(app/win32)
-endif()
+# The game's program: app/CMakeLists.txt builds it with its Windows parts.
+add_subdirectory(app)
 # dist/: the programs, the licences, the zip and the installer.
 include(${CMAKE_SOURCE_DIR}/cmake/windows_dist.cmake)
 if(BUILD_TESTING)

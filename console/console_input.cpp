@@ -24,6 +24,8 @@ std::string error_text(int number) {
     switch (number) {
         case kErrIllegalCall: return "Error 5: illegal function call";
         case kErrTypeMismatch: return "Error 13: type mismatch";
+        case kErrFileNotFound: return "Error 53: file not found";
+        case kErrNoEntryPoint: return "Error 453: function not found in its library";
         default: return "Error " + std::to_string(number);
     }
 }
