@@ -63,9 +63,9 @@ EOF
     set_windows
 }
 
-# Node.js and npm come with the machine (the page's npm packages are installed
-# by npm ci from backends/web/package-lock.json).
-set_web() {
+# What every cross build (the web page, Windows) needs on the build machine:
+# the generators and the fonts they convert are the build machine's.
+set_cross() {
     cat <<'EOF'
 cmake
 ninja-build
@@ -73,6 +73,14 @@ pcf2bdf                  # the console font, converted at build time
 xfonts-shinonome
 xfonts-efont-unicode
 g++                      # the build-time generators run on the build machine
+EOF
+}
+
+# Node.js and npm come with the machine (the page's npm packages are installed
+# by npm ci from backends/web/package-lock.json).
+set_web() {
+    set_cross
+    cat <<'EOF'
 emscripten               # the WebAssembly compiler
 chromium                 # the browser of the page's tests
 python3                  # http.server for ./scripts/web
@@ -82,13 +90,8 @@ EOF
 
 # Debian has no MinGW SDL2, libpng or iconv: the Windows build needs none.
 set_windows() {
+    set_cross
     cat <<'EOF'
-cmake
-ninja-build
-pcf2bdf                  # the console font, converted at build time
-xfonts-shinonome
-xfonts-efont-unicode
-g++                      # the build-time generators run on the build machine
 g++-mingw-w64-x86-64-posix   # the cross compiler (std::thread through winpthreads)
 libz-mingw-w64-dev       # zlib for MinGW: the PNG pictures
 googletest               # GoogleTest's source, built with MinGW for the tests
