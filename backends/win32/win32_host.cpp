@@ -188,6 +188,8 @@ struct Win32Host::Impl {
     int frame_w = 0, frame_h = 0;
     bool clear_window = true;
     const std::uint32_t* screen = nullptr;
+    // Drawn since the thread last looked at its messages (see shown_now).
+    bool unshown = false;
 
     // Text input: on only while a line entry waits, at the caret's cell.
     bool text_on = false;
@@ -223,6 +225,7 @@ struct Win32Host::Impl {
     void composition(std::string cp932);
     void update_refresh();
     void drain();
+    void shown_now();
     void wait_until(std::int64_t deadline);
     void arm_timer(std::int64_t t) const;
 };
@@ -513,8 +516,19 @@ void Win32Host::Impl::show_rows(int row0, int row1) {
         if (clear_window) blit(dc, 0, 0, frame_w, frame_h);
         else if (y0 < y1) blit(dc, view.offset_x(), y0, std::min(view.scaled_w(), frame_w - view.offset_x()), y1 - y0);
         ReleaseDC(window, dc);
+        unshown = true;
     }
     clear_window = false;
+}
+
+// A system may keep what was drawn into a window until the thread next looks
+// at its messages (Wine's X11 windows do): before a sleep that does not look
+// at them (a pause, a step's pacing), a look that waits for nothing hands the
+// drawing over, so that the picture of a pause is on the screen during it.
+void Win32Host::Impl::shown_now() {
+    if (!unshown) return;
+    unshown = false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
 }
 
 // Frame pixels (x, y, w, h) to the same place in the window: the band's rows
@@ -675,6 +689,7 @@ void Win32Host::Impl::update_refresh() {
 }
 
 void Win32Host::Impl::drain() {
+    unshown = false;
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
@@ -777,6 +792,7 @@ void Win32Host::sleep_ms(int ms) {
 std::int64_t Win32Host::now_us() { return monotonic_us(); }
 
 void Win32Host::sleep_until_us(std::int64_t t) {
+    impl_->shown_now();
     if (t - monotonic_us() > kSpinUs) {
         if (impl_->timer != nullptr) {
             impl_->arm_timer(t - kSpinUs);
