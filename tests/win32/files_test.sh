@@ -11,7 +11,8 @@
 #   - a damaged best20 is kept aside as best20.damaged-1, byte for byte, with
 #     one line, and the table starts empty;
 #   - two games at once (two quorvindelle-headless.exe --keep-best playing
-#     ten strikes each at the same moment) keep both rows and both games.
+#     ten strikes each at the same moment) keep both rows and both games;
+#   - a best20 that is a link is written through it, and stays a link.
 # Usage: files_test.sh WORKDIR WINE GAME HEADLESS SCRIPTS PREFIX
 # Exit status 77 (skipped) only when Xvfb or Wine is missing.
 set -u
@@ -130,5 +131,17 @@ grep -qx 'games 2' "$folder/best20" || fail "not both games counted: $(cat "$fol
 [ "$(grep -c '^row [0-9]* 10 4 ""$' "$folder/best20")" -eq 2 ] || fail "not both rows kept: $(cat "$folder/best20")"
 ls "$folder" | grep -q '\.new' && fail "a temporary was left: $(ls "$folder")"
 echo "ok: $test_case: both rows and both games kept"
+
+# --- A best20 that is a link (made on the Unix side, as a dotfiles folder
+# would be) is written through to the file it names and stays a link.
+test_case="a linked table"
+mkdir -p "$work/dotfiles"
+mv "$folder/best20" "$work/dotfiles/best20"
+ln -s "$work/dotfiles/best20" "$folder/best20"
+(cd "$work" && wine_run "$headless" --no-midi --keep-best game.script >c.log 2>&1) || fail "the third game: $(cat "$work/c.log")"
+[ -L "$folder/best20" ] || fail "the link was replaced: $(ls -l "$folder")"
+grep -qx 'games 3' "$work/dotfiles/best20" || fail "the file the link names was not written: $(cat "$work/dotfiles/best20")"
+[ "$(ls "$work/dotfiles")" = "best20" ] || fail "left beside the file: $(ls "$work/dotfiles")"
+echo "ok: $test_case: written through the link, which stays"
 test_case=""
 rm -rf "$folder"
