@@ -54,6 +54,9 @@ public:
     std::function<void(Step)> after_step;
     // Flushes a file or the folder to disk (fsync when empty); tests watch its order among the steps.
     std::function<int(int fd)> sync;
+    // Says one line (without the program name) about a file that cannot be
+    // read or written; standard error ("quorvindelle: LINE") when empty.
+    std::function<void(const std::string&)> say;
 
 private:
     // What the folder holds now.
@@ -66,6 +69,7 @@ private:
     bool write(const BestTable& t, std::string& why);
     bool write_locked(const BestTable& t, bool locked, std::string& why);
     bool set_aside(const std::string& why);
+    void tell(const std::string& line) const;
     std::optional<BestTable> read();
     std::string folder_;
     bool loaded_ = false;

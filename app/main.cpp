@@ -121,6 +121,7 @@ bool open_journals(const qv::Options& options, Journals& out) {
     if (options.keep_best) {
         // Read now: what is wrong with the kept file is said before the window opens.
         auto kept = std::make_unique<qv::FileScoreStore>(qv::kept_folder());
+        kept->say = [](const std::string& line) { qv::platform::say(line); };
         out.start_table = kept->load();
         out.store = std::move(kept);
     }
