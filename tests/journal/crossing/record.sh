@@ -19,27 +19,6 @@ else
     export SDL_AUDIODRIVER=dummy
     start_game() { start_app "$game" --zoom 1 --mute --record "$out"; }
 fi
-picture() { xwd -id "$wid" -silent 2>/dev/null | md5sum; }
-settle() {
-    local still=$1 last now since
-    last=$(picture) since=$(date +%s%N)
-    for ((i = 0; i < 400; i++)); do
-        sleep 0.05
-        now=$(picture)
-        if [ "$now" != "$last" ]; then
-            last=$now since=$(date +%s%N)
-        elif (($(date +%s%N) - since > still * 1000000)); then
-            return 0
-        fi
-    done
-    fail "the picture never settled"
-}
-keys() {
-    for k in "$@"; do
-        settle 300
-        xdotool key "$k"
-    done
-}
 press() {
     xdotool mousemove --window "$wid" "$1" "$2"
     settle 200
