@@ -151,8 +151,8 @@ const char* device_by_name(const std::string& path) {
     for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
         return "a device";
-    if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9')
-        return "a device";
+    const bool port = base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0;
+    if (base.size() == 4 && port && base[3] >= '1' && base[3] <= '9') return "a device";
     return nullptr;
 }
 

@@ -2,8 +2,8 @@
 // The player's settings file, $XDG_CONFIG_HOME/quorvindelle/settings (by
 // default ~/.config/quorvindelle/settings) on Linux and
 // %APPDATA%\Quorvindelle\settings on Windows (game_folder, app/files.h):
-// "key = value" lines and "#" comments, for the zoom, the scaling, fullscreen, the sound and keeping the
-// best 20. It is read at start, and what the command line gives wins for that
+// "key = value" lines and "#" comments, for the zoom, the scaling,
+// fullscreen, the sound and keeping the best 20. It is read at start, and what the command line gives wins for that
 // run. When the player changes the zoom or fullscreen in the window, only that
 // key's line of the file as it is on disk then is rewritten (under a lock on
 // the folder, atomically: a temporary file, flushed, renamed); every other

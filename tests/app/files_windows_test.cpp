@@ -132,7 +132,8 @@ TEST_F(WindowsFiles, ADeviceOrAPipeIsOneLineAndNeverOpened) {
         Options o;
         f.apply_to(o);
         ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0], "cannot read " + c.path + ": it is " + c.what + ", not a file; the game starts with its defaults");
+        EXPECT_EQ(said[0],
+                  "cannot read " + c.path + ": it is " + c.what + ", not a file; the game starts with its defaults");
         EXPECT_FALSE(f.set("zoom", "2"));
         EXPECT_EQ(said.size(), 1u);
     }

@@ -151,7 +151,8 @@ int run(int argc, char** argv) {
     // A journal's run starts with the table it began with; nothing is kept.
     std::unique_ptr<qv::ScoreStore> store;
     if (opt.keep_best && !journal.best.empty())
-        return usage(std::string(opt.script) + " is a journal with a best-20 table of its own: it takes no --keep-best");
+        return usage(std::string(opt.script) +
+                     " is a journal with a best-20 table of its own: it takes no --keep-best");
     if (opt.keep_best) {
         std::string why;
         store = qv::headless::kept_store(why);
