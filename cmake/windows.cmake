@@ -48,15 +48,12 @@ endif()
 # qv_windows_resources(target): the icon and version resource of an exe.
 include(${CMAKE_SOURCE_DIR}/cmake/windows_resources.cmake)
 
-add_subdirectory(console)
-add_subdirectory(state)
-add_subdirectory(present)
-add_subdirectory(game)
-add_subdirectory(backends)
-add_subdirectory(tools)
 # The game's program: app/CMakeLists.txt builds it with its Windows parts.
-add_subdirectory(app)
+foreach(dir ${QV_COMMON_FOLDERS} app)
+  add_subdirectory(${dir})
+endforeach()
+# dist/: the programs, the licences, the zip and the installer.
+include(${CMAKE_SOURCE_DIR}/cmake/windows_dist.cmake)
 if(BUILD_TESTING)
   add_subdirectory(tests)
 endif()
-include(${CMAKE_SOURCE_DIR}/cmake/windows_dist.cmake OPTIONAL)
