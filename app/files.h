@@ -1,7 +1,11 @@
 #pragma once
-// The small file steps the kept table and the settings file share.
+// The file steps the kept table and the settings file share: finding their
+// folder, reading a file with a bound, one writer at a time, and replacing a
+// file whole. Every call the system makes for them is here (files.cpp, the
+// POSIX form), so that another system's form is one file of its own.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -10,17 +14,86 @@ namespace qv {
 // with errno set, ENOTDIR when the path is there but is no folder.
 bool make_folders(const std::string& path);
 
-// Writes all of text to fd, through short writes and interruptions; false
-// with errno set.
-bool write_all(int fd, const std::string& text);
-
-// Appends what fd holds to text, through interruptions, until its end or
-// until text is longer than most; false with errno set on a read error.
-bool read_all(int fd, std::string& text, std::size_t most = std::string::npos);
-
 // An XDG base folder: $VAR when it is absolute (a relative one is not valid
 // and is passed over), else under_home below $HOME; "" when neither is
 // known. E.g. xdg_folder("XDG_STATE_HOME", ".local/state").
 std::string xdg_folder(const char* var, const char* under_home);
+
+// What reading a file found.
+struct FileRead {
+    enum class Kind {
+        Read,        // text holds the whole file
+        Absent,      // nothing there
+        Directory,   // a folder
+        NotRegular,  // a named pipe, a device or a socket: never read, never waited on
+        TooLong,     // longer than the bound: not read whole
+        Failed,      // cannot be opened or read: why says so
+    } kind = Kind::Absent;
+    std::string text;
+    std::string why;  // the system's reason (Failed), or what the file is (NotRegular: "a named pipe")
+    int error = 0;    // the errno of Failed (ENOTDIR: a part of the path is no folder)
+};
+
+// Reads the file at path whole when it is a regular file of at most `most`
+// bytes. What the file is, is known before a byte is read: a named pipe or
+// a device is never opened for reading, and a longer file is read no further
+// than most + 1 bytes.
+FileRead read_file_bounded(const std::string& path, std::size_t most);
+
+// The lock of a folder: one writer at a time, among the games on this
+// machine, for the files in it. The folder is made first when it is not
+// there (make_folders). Held from construction until destruction; the
+// constructor waits while another game holds it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Whether the lock is held. A folder whose file system cannot lock
+    // (some network file systems) is written without it: held() is false,
+    // unsupported() true, and each writer still writes a temporary of its own.
+    bool held() const { return fd_ >= 0 && held_; }
+    bool unsupported() const { return unsupported_; }
+    // Whether the folder may be written: held or unsupported.
+    bool usable() const { return held() || unsupported(); }
+    // Why the folder could not be made, opened or locked, when it is not usable.
+    const std::string& why() const { return why_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    bool unsupported_ = false;
+    std::string why_;
+};
+
+// Where a path's bytes go: the path itself, or the file a symbolic link there
+// names (followed through further links).
+std::string link_target(const std::string& path);
+
+// The steps of replace_file, for tests that stop it between two of them.
+enum class ReplaceStep { Written, Flushed, Renamed, FolderFlushed };
+struct ReplaceHooks {
+    std::function<void(ReplaceStep)> after_step;
+    // Flushes a file or the folder to disk (fsync when empty); tests watch its order among the steps.
+    std::function<int(int fd)> sync;
+};
+
+// Replaces the file at path whole with text, so that a crash at any moment
+// leaves the old file or the new one and never half of one: a temporary of
+// this writer's own beside it (NAME.new-XXXXXX) is written, flushed, given
+// the old file's permissions (new_mode for a new file), renamed over it, and
+// the folder flushed. A link is written through to its target and stays a
+// link. A file that is read-only is left as it is (why: "it is read-only").
+// When the folder's lock is held, temporaries an interrupted write left
+// behind are removed first. False with why set ("cannot write: ...").
+bool replace_file(const std::string& path, const std::string& text, unsigned new_mode, bool locked,
+                  std::string& why, const ReplaceHooks& hooks = {});
+
+// Moves the file at path aside as path.damaged-N, the first N not taken,
+// never over another file. A link stays where it is and the file it names is
+// moved aside beside that file. Returns the new name, or "" with errno set.
+std::string set_file_aside(const std::string& path);
 
 }  // namespace qv

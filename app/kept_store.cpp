@@ -1,16 +1,11 @@
 #include "app/kept_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
-#include <filesystem>
+#include <algorithm>
 #include <vector>
 
 #include "app/files.h"
@@ -18,15 +13,7 @@
 namespace qv {
 namespace {
 
-// A table file is a few KiB; anything much longer is not one.
-constexpr std::size_t kMaxFile = 64 * 1024;
-
-bool empty_row(const BestTable::Row& r) { return r.score == 9999; }
-bool all_empty(const BestTable& t) {
-    for (const BestTable::Row& r : t.rows)
-        if (!empty_row(r)) return false;
-    return true;
-}
+constexpr std::size_t kMaxFile = kKeptMaxBytes;
 
 bool whole(float v) { return std::isfinite(v) && std::floor(v) == v; }
 
@@ -34,31 +21,6 @@ std::string shown(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
     return buf;
-}
-
-// The best-20 insertion: the first row with a higher score goes down.
-void insert_row(BestTable& t, const BestTable::Row& row) {
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        if (row.score < t.rows[i].score) {
-            for (std::size_t k = t.rows.size() - 1; k > i; --k) t.rows[k] = t.rows[k - 1];
-            t.rows[i] = row;
-            return;
-        }
-    }
-}
-
-// Where the table's bytes go: best20 itself, or the file a link named best20
-// points to (followed through further links).
-std::string write_target(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path p(path);
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    return p.string();
 }
 
 // Whether the first line is "quorvindelle best N" with a version N above ours.
@@ -71,14 +33,6 @@ bool newer_version(const std::string& text) {
     return std::stol(line) > 1;
 }
 
-// Closes fd on every way out.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 }  // namespace
 
 void check_kept_values(const BestTable& t) {
@@ -89,7 +43,7 @@ void check_kept_values(const BestTable& t) {
         const std::string row = "row " + std::to_string(i + 1) + ": ";
         if (!whole(r.score) || (r.score < 10 || r.score > 9999))
             throw BadTable(row + "the score " + shown(r.score) + " is not one a game can have (10 to 9998, or 9999 when empty)");
-        const float lowest = empty_row(r) ? 0 : 1;
+        const float lowest = r.empty() ? 0 : 1;
         if (!whole(r.level) || r.level < lowest || r.level > 4)
             throw BadTable(row + "the level " + shown(r.level) + " is not one of the levels 1 to 4");
         if (i > 0 && r.score < t.rows[i - 1].score)
@@ -98,39 +52,12 @@ void check_kept_values(const BestTable& t) {
     }
 }
 
-BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestTable& after) {
-    if (disk == before) return after;
-    BestTable out = disk;
-    if (after.player != before.player) out.player = after.player;
-    // A table cleared in the game is cleared on disk, whatever it held.
-    if (after.games == 0 && all_empty(after) && !(before.games == 0 && all_empty(before))) {
-        out.games = 0;
-        for (BestTable::Row& r : out.rows) r.score = 9999;
-        return out;
-    }
-    out.games = std::max(0.0f, static_cast<float>(disk.games + (after.games - before.games)));
-    // The game's new rows: those it has more often than it had before.
-    std::vector<BestTable::Row> old_rows;
-    for (const BestTable::Row& r : before.rows)
-        if (!empty_row(r)) old_rows.push_back(r);
-    for (const BestTable::Row& r : after.rows) {
-        if (empty_row(r)) continue;
-        const auto was = std::find(old_rows.begin(), old_rows.end(), r);
-        if (was != old_rows.end())
-            old_rows.erase(was);
-        else
-            insert_row(out, r);
-    }
-    return out;
-}
-
 std::string kept_folder() {
     const std::string state = xdg_folder("XDG_STATE_HOME", ".local/state");
     return state.empty() ? "" : state + "/quorvindelle";
 }
 
-FileScoreStore::FileScoreStore(std::string folder)
-    : sync([](int fd) { return ::fsync(fd); }), folder_(std::move(folder)) {}
+FileScoreStore::FileScoreStore(std::string folder) : folder_(std::move(folder)) {}
 
 std::optional<BestTable> FileScoreStore::load() {
     if (!loaded_) {
@@ -143,26 +70,34 @@ std::optional<BestTable> FileScoreStore::load() {
 
 FileScoreStore::OnDisk FileScoreStore::read_disk() const {
     OnDisk d;
-    Fd f{::open(file().c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return d;  // nothing kept yet
-        d.kind = OnDisk::Kind::Unusable;
-        d.why = std::string("cannot read ") + file() + " (" + std::strerror(errno) + ")";
-        return d;
+    const FileRead f = read_file_bounded(file(), kMaxFile);
+    switch (f.kind) {
+        case FileRead::Kind::Absent: return d;  // nothing kept yet
+        case FileRead::Kind::Failed:
+            if (f.error == ENOTDIR) return d;
+            d.kind = OnDisk::Kind::Unusable;
+            d.why = "cannot read " + file() + " (" + f.why + ")";
+            return d;
+        case FileRead::Kind::NotRegular:
+            // A pipe or a device is no table, and nothing to set aside: it stays.
+            d.kind = OnDisk::Kind::Unusable;
+            d.why = "cannot read " + file() + " (it is " + f.why + ", not a file)";
+            return d;
+        case FileRead::Kind::Directory:
+            d.kind = OnDisk::Kind::Damaged;
+            d.why = "it is a directory";
+            return d;
+        case FileRead::Kind::TooLong:
+            d.kind = OnDisk::Kind::Damaged;
+            d.why = "it is longer than any table";
+            return d;
+        case FileRead::Kind::Read: break;
     }
-    std::string text;
-    if (!read_all(f.fd, text, kMaxFile)) {
-        d.kind = errno == EISDIR ? OnDisk::Kind::Damaged : OnDisk::Kind::Unusable;
-        d.why = errno == EISDIR ? std::string("it is a directory")
-                                : std::string("cannot read ") + file() + " (" + std::strerror(errno) + ")";
-        return d;
-    }
+    const std::string& text = f.text;
     d.kind = OnDisk::Kind::Damaged;
     const std::string header = std::string(kKeptHeader) + "\n";
     if (text.empty()) {
         d.why = "it is empty";
-    } else if (text.size() > kMaxFile) {
-        d.why = "it is longer than any table";
     } else if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         d.why = "it starts with a byte-order mark, which the game never writes";
     } else if (text.rfind(std::string(kKeptHeader) + "\r\n", 0) == 0) {
@@ -225,17 +160,13 @@ std::optional<BestTable> FileScoreStore::read() {
 // The damaged file goes to best20.damaged-N, the first N not taken; a link
 // and an unlink, so that no other file is ever overwritten.
 bool FileScoreStore::set_aside(const std::string& why) {
-    for (int n = 1; n < 1000; ++n) {
-        const std::string aside = file() + ".damaged-" + std::to_string(n);
-        if (::link(file().c_str(), aside.c_str()) == 0) {
-            ::unlink(file().c_str());
-            std::fprintf(stderr,
-                         "quorvindelle: the best 20 in %s cannot be read (%s); the file is kept as %s and the "
-                         "table starts empty\n",
-                         file().c_str(), why.c_str(), aside.c_str());
-            return true;
-        }
-        if (errno != EEXIST) break;
+    const std::string aside = set_file_aside(file());
+    if (!aside.empty()) {
+        std::fprintf(stderr,
+                     "quorvindelle: the best 20 in %s cannot be read (%s); the file is kept as %s and the "
+                     "table starts empty\n",
+                     file().c_str(), why.c_str(), aside.c_str());
+        return true;
     }
     keep_off_ = true;
     std::fprintf(stderr,
@@ -255,32 +186,21 @@ void FileScoreStore::changed(const BestTable& t) {
 }
 
 bool FileScoreStore::write(const BestTable& t, std::string& why) {
-    const auto failed = [&why](const char* what) {
-        why = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
     if (folder_.empty()) {
         why = "no folder: neither XDG_STATE_HOME nor HOME is set";
         return false;
     }
-    if (!make_folders(folder_)) return failed("cannot make the folder");
     // Another game may write the table at the same time: one at a time, each
     // on what the other left.
-    Fd lock{::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (lock.fd < 0) return failed("cannot open the folder");
-    while (::flock(lock.fd, LOCK_EX) != 0)
-        if (errno != EINTR) return failed("cannot lock the folder");
-    return write_locked(t, why);
+    const FolderLock lock(folder_);
+    if (!lock.usable()) {
+        why = lock.why();
+        return false;
+    }
+    return write_locked(t, lock.held(), why);
 }
 
-bool FileScoreStore::write_locked(const BestTable& t, std::string& why) {
-    const auto failed = [&why](const char* what) {
-        why = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
-    const auto step = [this](Step s) {
-        if (after_step) after_step(s);
-    };
+bool FileScoreStore::write_locked(const BestTable& t, bool locked, std::string& why) {
     // What this game had before: when it started from nothing, the empty
     // table (and the blank name). A store that never loaded writes its table as it is.
     const BestTable before = last_.value_or(BestTable{});
@@ -297,29 +217,13 @@ bool FileScoreStore::write_locked(const BestTable& t, std::string& why) {
     }
     std::string text = std::string(kKeptHeader) + "\n";
     for (const std::string& line : table_lines(merged)) text += line + "\n";
-    const std::string target = write_target(file());
-    const std::string temp = target + ".new";
-    const std::string target_folder = std::filesystem::path(target).parent_path().string();
-    Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (out.fd < 0) return failed("cannot write");
-    const bool ok = write_all(out.fd, text);
-    step(Step::Written);
-    const bool synced = ok && sync(out.fd) == 0;
-    ::close(out.fd);
-    out.fd = -1;
-    if (!synced) {
-        ::unlink(temp.c_str());
-        return failed("cannot write");
-    }
-    step(Step::Flushed);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return failed("cannot rename");
-    last_ = t;
-    step(Step::Renamed);
-    // The rename itself reaches the disk with the folder.
-    Fd dir{::open(target_folder.empty() ? "/" : target_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0) sync(dir.fd);
-    step(Step::FolderFlushed);
-    return true;
+    ReplaceHooks hooks;
+    hooks.sync = sync;
+    hooks.after_step = [this, &t](Step s) {
+        if (s == Step::Renamed) last_ = t;
+        if (after_step) after_step(s);
+    };
+    return replace_file(file(), text, 0600, locked, why, hooks);
 }
 
 }  // namespace qv

@@ -3,31 +3,37 @@
 // $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
-// (state/kept.h). It is replaced whole: a temporary file is written, flushed
-// to disk, renamed over the old one and the folder flushed, so that a crash at
-// any moment leaves the old table or the new one. A best20 that is a symbolic
-// link is written through to its target.
+// (state/kept.h). It is replaced whole (replace_file, app/files.h): a
+// temporary file of this writer's own is written, flushed to disk, renamed
+// over the old one and the folder flushed, so that a crash at any moment
+// leaves the old table or the new one. A best20 that is a symbolic link is
+// written through to its target.
 //
 // Two games may keep the table at once: each write takes a lock on the folder,
 // reads what is there, and applies to it what changed in this game since its
 // last write (a new row, a cleared table, a new name), so that no game's row
-// is lost.
+// is lost. Where the file system takes no locks, the write goes on without.
 //
-// A file that cannot be read as a table (damage, values no game writes) is set
-// aside under a new name, never deleted, and the game starts with an empty
-// table; one that cannot be opened (permissions) or was written by a newer
-// version is left where it is and nothing is kept in that run. A folder that
-// cannot be written is said once, and the game plays on.
+// A file that cannot be read as a table (damage, values no game writes, more
+// than kKeptMaxBytes) is set aside under a new name, never deleted, and the
+// game starts with an empty table; a link stays, and the file it names is set
+// aside. One that cannot be opened (permissions), is no file (a named pipe)
+// or was written by a newer version is left where it is and nothing is kept
+// in that run. A folder that cannot be written is said once, and the game
+// plays on.
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "app/files.h"
 #include "state/kept.h"
 
 namespace qv {
 
 inline constexpr const char* kKeptHeader = "quorvindelle best 1";
+// A table file is a few KiB; a file longer than this is not one.
+inline constexpr std::size_t kKeptMaxBytes = 64 * 1024;
 
 // The folder from the environment: "" when neither XDG_STATE_HOME (an
 // absolute path) nor HOME gives one.
@@ -44,9 +50,9 @@ public:
     std::string file() const { return folder_ + "/best20"; }
 
     // The steps of a write, for tests that stop it between two of them.
-    enum class Step { Written, Flushed, Renamed, FolderFlushed };
+    using Step = ReplaceStep;
     std::function<void(Step)> after_step;
-    // Flushes a file or the folder to disk (fsync); tests watch its order among the steps.
+    // Flushes a file or the folder to disk (fsync when empty); tests watch its order among the steps.
     std::function<int(int fd)> sync;
 
 private:
@@ -58,7 +64,7 @@ private:
     };
     OnDisk read_disk() const;
     bool write(const BestTable& t, std::string& why);
-    bool write_locked(const BestTable& t, std::string& why);
+    bool write_locked(const BestTable& t, bool locked, std::string& why);
     bool set_aside(const std::string& why);
     std::optional<BestTable> read();
     std::string folder_;
@@ -73,9 +79,5 @@ private:
 // rank order, levels 1 to 4 (0 too in an empty row), a whole games count.
 // Throws BadTable naming the row.
 void check_kept_values(const BestTable& t);
-
-// The table on disk with what changed in a game from before to after applied
-// to it, as if that game had played on that table.
-BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestTable& after);
 
 }  // namespace qv

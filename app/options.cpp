@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/options_platform.h"
@@ -82,12 +84,20 @@ const std::vector<OptionRow>& all_options() {
         };
         for (const OptionRow& row : sound_option_rows()) r.push_back(row);
         r.insert(r.end(), {
-            OptionRow{"--record", "FILE", "write a journal of the run to FILE, to replay it later",
+            OptionRow{"--record", "FILE", "write a journal of the run to FILE (-: standard output), to replay it later",
                       [](Options& o, std::string_view v) { return set_file(o.record, v); }},
-            OptionRow{"--replay", "FILE", "play the journal FILE back in the window; closing the window ends it",
+            OptionRow{"--replay", "FILE",
+                      "play the journal FILE (-: standard input) back in the window; closing the window ends it",
                       [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
             OptionRow{"--keep-best", "", keep_best_help(),
                       [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
+            // The settings file's yes, turned off for one run.
+            OptionRow{"--no-fullscreen", "", "start in a window, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.fullscreen = false; return std::string(); }},
+            OptionRow{"--no-mute", "", "play the sound, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.mute = false; return std::string(); }},
+            OptionRow{"--no-keep-best", "", "keep nothing this run, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.keep_best = false; return std::string(); }},
             OptionRow{"--help", "", "show this help and exit",
                       [](Options& o, std::string_view) { o.help = true; return std::string(); }},
             OptionRow{"--version", "", "show the version and exit",
@@ -156,6 +166,17 @@ std::string apply_option(Options& o, std::string_view name, std::string_view val
 
 ParseResult parse_options(int argc, char** argv) {
     return parse_options(std::vector<std::string_view>(argv, argv + argc));
+}
+
+std::string zoom_note(const Options& o) {
+    if (!o.integer_scale || o.zoom_auto) return "";
+    const double whole = std::floor(o.zoom + 1e-6);
+    if (o.zoom - whole < 1e-6) return "";
+    char asked[32], shown[32];
+    std::snprintf(asked, sizeof asked, "%g", o.zoom);
+    std::snprintf(shown, sizeof shown, "%g", whole);
+    return std::string("zoom ") + asked + " is not whole, and integer scaling shows whole zooms only: the window opens at zoom " +
+           shown;
 }
 
 std::string usage_text() {

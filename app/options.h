@@ -61,6 +61,10 @@ ParseResult parse_options(int argc, char** argv);
 // reads its values through this.
 std::string apply_option(Options& o, std::string_view name, std::string_view value);
 
+// One line about a zoom the window cannot show as asked (a zoom between two
+// whole ones with integer scaling, which opens at the whole one below), or "".
+std::string zoom_note(const Options& o);
+
 // The text --help prints.
 std::string usage_text();
 

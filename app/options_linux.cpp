@@ -1,5 +1,4 @@
-#include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 
 #include "app/options_platform.h"
 #include "backends/linux_midi/soundfont_head.h"
@@ -22,16 +21,19 @@ std::string set_midi(Options& o, std::string_view v) {
     return {};
 }
 
+// What the file is, is known before it is opened: a named pipe or a device
+// would keep the game waiting.
 std::string set_soundfont(Options& o, std::string_view v) {
-    const std::filesystem::path path{std::string(v)};
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (v.empty() || !std::filesystem::is_regular_file(path, ec) || !in)
-        return "cannot read the soundfont '" + std::string(v) + "'";
+    const std::string path(v);
+    const SoundfontHead head = read_soundfont_head(path.c_str());
+    using Kind = SoundfontHead::Kind;
+    if (head.kind == Kind::NotAFile && !S_ISDIR(head.mode))
+        return "cannot read the soundfont '" + path + "': it " + head.why;
+    if (v.empty() || head.kind == Kind::Unreadable || head.kind == Kind::NotAFile)
+        return "cannot read the soundfont '" + path + "'";
     // Said here, before the synth would turn anything else away with a
     // message of its own.
-    if (!has_soundfont_head(path.c_str()))
-        return "'" + std::string(v) + "' is not a soundfont (no SoundFont header)";
+    if (head.kind != Kind::Soundfont) return "'" + path + "' is not a soundfont (no SoundFont header)";
     o.soundfont = v;
     return {};
 }

@@ -44,11 +44,12 @@ struct Window {
 };
 
 // The window, as the options ask for it: at the top-left, black, with the
-// keyboard focus.
-Window open_window(const Options& options, WindowChanged changed);
+// keyboard focus. started is called once the window system is up and before
+// the window is made (other threads may run from then on).
+Window open_window(const Options& options, WindowChanged changed, const std::function<void()>& started);
 
-// The MIDI output the options ask for. Made before the window, so that an
-// output that loads slowly loads while the window comes up.
+// The MIDI output the options ask for, made in open_window's started, so
+// that an output that loads slowly loads while the window comes up.
 std::unique_ptr<MidiOut> make_midi_out(const Options& options);
 
 }  // namespace qv::platform

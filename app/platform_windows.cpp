@@ -32,7 +32,9 @@ void fail(const std::string& line) {
     else win32_message_box(line);
 }
 
-Window open_window(const Options& options, WindowChanged changed) {
+Window open_window(const Options& options, WindowChanged changed, const std::function<void()>& started) {
+    // Nothing of the window system needs to be alone when it starts.
+    if (started) started();
     WindowSettings settings;
     settings.zoom = options.zoom;
     settings.zoom_auto = options.zoom_auto;

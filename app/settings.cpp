@@ -1,15 +1,11 @@
 #include "app/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "app/files.h"
+#include "backends/journal/journal.h"
 
 namespace qv {
 namespace {
@@ -24,6 +20,13 @@ constexpr Key kKeys[] = {
     {"mute", "--mute", true},    {"midi", "--midi", false},            {"soundfont", "--soundfont", false},
     {"keep-best", "--keep-best", true},
 };
+
+// "zoom, scale, ...", for a key the game does not know.
+std::string known_keys() {
+    std::string names;
+    for (const Key& k : kKeys) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
 
 const Key* find_key(std::string_view name) {
     for (const Key& k : kKeys)
@@ -54,17 +57,24 @@ std::string_view line_key(std::string_view line, std::string_view* value = nullp
     return key;
 }
 
-bool given(const Options& o, std::string_view option) {
+bool given_exactly(const Options& o, std::string_view option) {
     for (const std::string& g : o.given)
         if (g == option) return true;
     return false;
+}
+
+// Whether the command line gave the option, or for a flag its --no- form.
+bool given(const Options& o, std::string_view option) {
+    return given_exactly(o, option) || given_exactly(o, "--no-" + std::string(option.substr(2)));
 }
 
 // Whether the command line's choice covers this key: the sound is chosen as
 // a whole (--mute or --midi passes over both mute and midi of the file), and
 // a replay keeps nothing.
 bool command_line_covers(const Options& o, const Key& k) {
-    if (k.name == "mute" || k.name == "midi") return given(o, "--mute") || given(o, "--midi");
+    // --no-mute asks for sound, not for a sound: the file's midi still counts.
+    if (k.name == "mute") return given(o, "--mute") || given(o, "--midi");
+    if (k.name == "midi") return given_exactly(o, "--mute") || given(o, "--midi");
     if (k.name == "keep-best") return given(o, "--keep-best") || !o.replay.empty();
     return given(o, k.option);
 }
@@ -90,27 +100,73 @@ std::string settings_header() {
            "# keep-best = no      yes: keep the best 20 and the name across runs\n";
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file's text in lines, without their line ends, and the byte-order
+// mark some editors put before the first line.
+struct Lines {
+    std::string mark;
+    std::vector<std::string> lines;
+    bool ends_with_newline = true;
+};
+
+Lines split_lines(std::string_view all) {
+    Lines out;
+    if (all.starts_with(kByteOrderMark)) {
+        out.mark = kByteOrderMark;
+        all.remove_prefix(kByteOrderMark.size());
+    }
+    out.ends_with_newline = all.empty() || all.back() == '\n';
+    while (!all.empty()) {
+        const auto nl = all.find('\n');
+        out.lines.emplace_back(all.substr(0, nl));
+        all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+    }
+    return out;
+}
+
+std::string join_lines(const Lines& l) {
+    std::string text = l.mark;
+    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+        text += l.lines[i];
+        if (i + 1 < l.lines.size() || l.ends_with_newline) text += '\n';
+    }
+    return text;
+}
+
+// Why a file that is there is no settings file to read; "" when f was read.
+std::string unreadable(const FileRead& f, const std::string& path) {
+    switch (f.kind) {
+        case FileRead::Kind::Read:
+            // Text has no NUL byte; a binary file is one line, not one for each of its "lines".
+            if (f.text.find('\0') != std::string::npos)
+                return path + " is no settings file (it holds NUL bytes, as a binary file does)";
+            return "";
+        case FileRead::Kind::Absent: return "";
+        case FileRead::Kind::NotRegular: return "cannot read " + path + ": it is " + f.why + ", not a file";
+        case FileRead::Kind::TooLong:
+            return path + " is longer than any settings file (more than " + std::to_string(kSettingsMaxBytes) +
+                   " bytes)";
+        case FileRead::Kind::Directory:
+        case FileRead::Kind::Failed: break;
+    }
+    return "cannot read " + path + ": " + f.why;
+}
+
+}  // namespace
+
 void SettingsFile::apply_to(Options& o) {
     if (path_.empty()) return;
-    std::string all;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return;  // no file: the defaults, as always
-    const bool read_ok = fd >= 0 && read_all(fd, all);
-    const int read_errno = errno;
-    if (fd >= 0) ::close(fd);
-    if (!read_ok) {
+    const FileRead f = read_file_bounded(path_, kSettingsMaxBytes);
+    if (f.kind == FileRead::Kind::Absent) return;  // no file: the defaults, as always
+    if (const std::string why = unreadable(f, path_); !why.empty()) {
         frozen_ = true;
-        say_("cannot read " + path_ + ": " + std::strerror(read_errno) + "; the game starts with its defaults");
+        say_(why + "; the game starts with its defaults");
         return;
     }
-    exists_ = true;
-    ends_with_newline_ = all.empty() || all.back() == '\n';
-    std::string_view rest = all;
-    while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        lines_.emplace_back(rest.substr(0, nl));
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    }
+    const std::vector<std::string> lines = split_lines(f.text).lines;
 
     // Every line first, so that a key set twice is known before any is used.
     struct Seen {
@@ -119,20 +175,29 @@ void SettingsFile::apply_to(Options& o) {
         bool twice = false;
     };
     std::map<std::string_view, Seen> seen;
-    const auto bad = [this](std::size_t line, const std::string& why) {
+    // What is said about the lines, said in line order at the end. A line
+    // that cannot be read keeps the file as it is for the run; a key the
+    // game does not know is only said.
+    std::vector<std::pair<std::size_t, std::string>> notes;
+    const auto note = [&notes](std::size_t line, const std::string& why) { notes.emplace_back(line, why); };
+    const auto bad = [this, &note](std::size_t line, const std::string& why) {
         frozen_ = true;
-        say_(path_ + ":" + std::to_string(line + 1) + ": " + why);
+        note(line, why);
     };
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view value;
         bool shaped = true;
-        const std::string_view key = line_key(lines_[i], &value, &shaped);
+        const std::string_view key = line_key(lines[i], &value, &shaped);
         if (!shaped) {
             bad(i, "not a 'key = value' line");
             continue;
         }
+        if (key.empty()) continue;  // a blank line or a comment
         const Key* k = find_key(key);
-        if (k == nullptr) continue;  // someone else's key, or a later version's: kept, unused
+        if (k == nullptr) {  // misspelt, or a later version's: kept, unused
+            note(i, "'" + std::string(key) + "' is no key the game knows (" + known_keys() + "); it is kept as it is");
+            continue;
+        }
         auto [at, fresh] = seen.try_emplace(k->name, Seen{i, std::string(value)});
         if (!fresh) {
             if (!at->second.twice)
@@ -163,95 +228,66 @@ void SettingsFile::apply_to(Options& o) {
             o = tried;
         }
     }
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A line quoted may hold any byte: none of them reaches the terminal as a control.
+    for (const auto& [line, why] : notes) say_(journal::printable(path_ + ":" + std::to_string(line + 1) + ": " + why));
 }
 
 bool SettingsFile::set(std::string_view key, const std::string& value) {
     if (frozen_) return false;
-    if (path_.empty()) {
-        if (!said_unwritable_) say_("cannot keep the settings: neither XDG_CONFIG_HOME nor HOME is set; the game plays on");
-        said_unwritable_ = true;
-        return false;
-    }
-    std::vector<std::string> lines = lines_;
-    const std::string line = std::string(key) + " = " + value;
-    bool ends_with_newline = ends_with_newline_;
-    if (!exists_) {
-        const std::string header_text = settings_header();
-        std::string_view header = header_text;
-        while (!header.empty()) {
-            const auto nl = header.find('\n');
-            lines.emplace_back(header.substr(0, nl));
-            header = header.substr(nl + 1);
-        }
-        lines.push_back(line);
-        ends_with_newline = true;
-    } else {
-        bool found = false;
-        for (std::string& l : lines)
-            if (line_key(l) == key) {
-                l = line;
-                found = true;
-                break;
-            }
-        if (!found) {
-            lines.push_back(line);
-            ends_with_newline = true;
-        }
-    }
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        text += lines[i];
-        if (i + 1 < lines.size() || ends_with_newline) text += '\n';
-    }
     std::string why;
-    if (!write(text, why)) {
-        if (!said_unwritable_)
-            say_("cannot keep the settings in " + path_ + " (" + why + "); the game plays on");
+    if (path_.empty()) {
+        why = "neither XDG_CONFIG_HOME nor HOME is set";
+        if (!said_unwritable_) say_("cannot keep the settings: " + why + "; the game plays on");
         said_unwritable_ = true;
         return false;
     }
-    lines_ = std::move(lines);
-    exists_ = true;
-    ends_with_newline_ = ends_with_newline;
+    if (!write(key, value, why)) {
+        if (!said_unwritable_) say_("cannot keep the settings in " + path_ + " (" + why + "); the game plays on");
+        said_unwritable_ = true;
+        return false;
+    }
     return true;
 }
 
-// As the kept table is written: a temporary file beside the real one,
-// flushed, then renamed over it, so that a crash leaves the old or the new
-// file and never half of one. The file keeps the permissions it had.
-bool SettingsFile::write(const std::string& text, std::string& why) {
-    const auto failed = [&why](const char* what) {
-        why = std::string(what) + ": " + std::strerror(errno);
+// Under the folder's lock, so that two games write one after the other: the
+// file as it is on disk now, with only the key's line changed (or added at
+// the end), replaced whole as the kept table is.
+bool SettingsFile::write(std::string_view key, const std::string& value, std::string& why) {
+    const FolderLock lock(path_.substr(0, path_.rfind('/')));
+    if (!lock.usable()) {
+        why = lock.why();
         return false;
-    };
-    const std::string folder = path_.substr(0, path_.rfind('/'));
-    if (!make_folders(folder)) return failed("cannot make the folder");
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    const std::string temp = path_ + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return failed("cannot write");
-    const bool ok = write_all(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        errno = e;
-        return failed("cannot write");
     }
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        errno = e;
-        return failed("cannot rename");
+    const FileRead now = read_file_bounded(path_, kSettingsMaxBytes);
+    if (const std::string no = unreadable(now, path_); !no.empty()) {
+        why = no;
+        return false;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const std::string line = std::string(key) + " = " + value;
+    Lines text;
+    if (now.kind == FileRead::Kind::Absent) {
+        text = split_lines(settings_header());
+        text.lines.push_back(line);
+    } else {
+        text = split_lines(now.text);
+        std::string* at = nullptr;
+        for (std::string& l : text.lines)
+            if (line_key(l) == key) {
+                if (at != nullptr) {
+                    why = std::string(key) + " is set twice in it now; it is left as it is";
+                    return false;
+                }
+                at = &l;
+            }
+        if (at != nullptr) {
+            *at = line;
+        } else {
+            text.lines.push_back(line);
+            text.ends_with_newline = true;
+        }
     }
-    return true;
+    return replace_file(path_, join_lines(text), 0644, lock.held(), why);
 }
 
 }  // namespace qv

@@ -4,10 +4,13 @@
 // comments, for the zoom, the scaling, fullscreen, the sound and keeping the
 // best 20. It is read at start, and what the command line gives wins for that
 // run. When the player changes the zoom or fullscreen in the window, only that
-// key's line is rewritten (atomically: a temporary file, flushed, renamed);
-// every other line, comment and unknown key stays as the person wrote it.
+// key's line of the file as it is on disk then is rewritten (under a lock on
+// the folder, atomically: a temporary file, flushed, renamed); every other
+// line, comment and unknown key stays as the person wrote it, a link is
+// written through to its target, and a read-only file is left alone.
 // Without a file the game starts as it always has.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,9 @@
 #include "app/options.h"
 
 namespace qv {
+
+// A settings file is a few hundred bytes; a file longer than this is not one.
+inline constexpr std::size_t kSettingsMaxBytes = 64 * 1024;
 
 // The file's path, or "" when neither XDG_CONFIG_HOME nor HOME names a folder.
 std::string settings_path();
@@ -35,7 +41,9 @@ public:
     // none (o.given). Each line that cannot be read is said with the file's
     // name and the line's number; its key keeps its default, and the file is
     // then never rewritten in this run, so that nothing the person wrote is
-    // lost.
+    // lost. A key the game does not know is said too, and kept. What is no
+    // settings file (a pipe, a device, a binary file, more than
+    // kSettingsMaxBytes) is one line, and the defaults.
     void apply_to(Options& o);
 
     // The player changed key ("zoom", "fullscreen") to value in the window.
@@ -46,13 +54,10 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    bool write(const std::string& text, std::string& why);
+    bool write(std::string_view key, const std::string& value, std::string& why);
 
     std::string path_;
     Say say_;
-    std::vector<std::string> lines_;  // as read, without their line ends
-    bool exists_ = false;
-    bool ends_with_newline_ = true;
     bool frozen_ = false;  // a line could not be read, or the file itself
     bool said_unwritable_ = false;
 };

@@ -13,4 +13,13 @@ int open_for_writing(const std::string& path, bool create_only) {
     return ::_open(path.c_str(), how, _S_IREAD | _S_IWRITE);
 }
 
+int duplicate_stdout() {
+    const int fd = ::_dup(1);
+    if (fd >= 0) ::_setmode(fd, _O_BINARY);
+    return fd;
+}
+
+// The C runtime keeps whether it appends to itself.
+bool opened_for_appending(int) { return false; }
+
 }  // namespace qv::journal

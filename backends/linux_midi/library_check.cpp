@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+
+#include "backends/linux_midi/regular_file.h"
 
 namespace qv::elf {
 
@@ -41,21 +45,28 @@ constexpr std::int32_t kCacheFlags = 0x0003;
 // A whole file mapped read-only; empty when it cannot be opened or mapped.
 class MappedFile {
 public:
-    // exists: the file could be opened at all (the loader stops at one it can
-    // open but not use, and passes over one it cannot open).
+    // exists: there is a file of that name (the loader stops at one it can
+    // open but not use, and passes over one it cannot open). A file that is
+    // not a regular one (a named pipe, whose open would wait for a writer, as
+    // the loader's own would) is never opened: why_not says what it is.
     explicit MappedFile(const std::string& path) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        exists_ = true;
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        const RegularFile f = open_regular(path.c_str());
+        // A regular file that cannot be opened is passed over, as by the loader.
+        exists_ = f.fd >= 0 || (f.mode != 0 && !S_ISREG(f.mode));
+        if (f.fd < 0) {
+            why_not_ = f.why;
+            return;
+        }
+        if (f.size > 0) {
+            void* p = mmap(nullptr, static_cast<std::size_t>(f.size), PROT_READ, MAP_PRIVATE, f.fd, 0);
             if (p != MAP_FAILED) {
                 data_ = static_cast<const unsigned char*>(p);
-                size_ = static_cast<std::size_t>(st.st_size);
+                size_ = static_cast<std::size_t>(f.size);
+            } else {
+                why_not_ = std::string("cannot be read (") + std::strerror(errno) + ")";
             }
         }
-        close(fd);
+        close(f.fd);
     }
     ~MappedFile() {
         if (data_) munmap(const_cast<unsigned char*>(data_), size_);
@@ -64,6 +75,8 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     bool exists() const { return exists_; }
+    // Why a file that exists has no data: "" when it is a readable file.
+    const std::string& why_not() const { return why_not_; }
     const unsigned char* data() const { return data_; }
     std::size_t size() const { return size_; }
 
@@ -76,11 +89,19 @@ public:
 
 private:
     bool exists_ = false;
+    std::string why_not_;
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };
 
 enum class Kind { Usable, OtherKind, Unusable };
+
+// A file the loader would stop at, and what is wrong with it in a few words.
+struct Refusal {
+    std::string path, why;
+    explicit operator bool() const { return !path.empty(); }
+    std::string said() const { return path + " " + why; }
+};
 
 // The dynamic part of one ELF file, as the loader reads it.
 struct Object {
@@ -97,6 +118,7 @@ struct Object {
     std::size_t strsz = 0;
     std::uint64_t verneed = 0, verdef = 0;  // file offsets, 0 when none
     std::size_t verneednum = 0, verdefnum = 0;
+    bool versym = false;  // it has a symbol version table (DT_VERSYM)
     // The GNU hash table, when there is one: a lookup reads a few words of it
     // instead of the whole symbol table.
     std::uint32_t nbuckets = 0, symoffset = 0, bloom_size = 0, bloom_shift = 0;
@@ -104,6 +126,7 @@ struct Object {
     const std::uint32_t* buckets = nullptr;
     const std::uint32_t* chain = nullptr;
     std::vector<Object*> deps;  // the objects its DT_NEEDED entries name
+    std::string why;            // what makes the file unusable, when it is
 
     std::string_view str(std::uint64_t off) const {
         if (off >= strsz) return {};
@@ -157,17 +180,38 @@ std::size_t read_gnu_hash(Object& o, std::uint64_t off) {
 }
 
 // Reads the file's dynamic section into o. OtherKind: an ELF file for another
-// class or machine (passed over); Unusable: no ELF file, or a broken one.
+// class or machine (passed over); Unusable: no ELF file, or a broken one, with
+// what is wrong in o.why.
 Kind read_object(Object& o) {
     const MappedFile& f = *o.file;
+    const auto unusable = [&o](std::string why) {
+        o.why = std::move(why);
+        return Kind::Unusable;
+    };
+    if (!f.why_not().empty()) return unusable(f.why_not());
+    if (f.size() == 0) return unusable("is empty");
     const auto* eh = f.at<ElfW(Ehdr)>(0);
-    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0) return Kind::Unusable;
+    if (f.size() >= SELFMAG && std::memcmp(f.data(), ELFMAG, SELFMAG) != 0) return unusable("is not an ELF file");
+    if (!eh) return unusable("is cut short (" + std::to_string(f.size()) + " bytes, less than an ELF header)");
     if (eh->e_ident[EI_CLASS] != __ehdr_start.e_ident[EI_CLASS] || eh->e_ident[EI_DATA] != __ehdr_start.e_ident[EI_DATA] ||
         eh->e_machine != __ehdr_start.e_machine)
         return Kind::OtherKind;
-    if ((eh->e_type != ET_DYN && eh->e_type != ET_EXEC) || eh->e_phentsize != sizeof(ElfW(Phdr))) return Kind::Unusable;
+    if ((eh->e_type != ET_DYN && eh->e_type != ET_EXEC) || eh->e_phentsize != sizeof(ElfW(Phdr)))
+        return unusable("is no shared library");
     const auto* ph = f.at<ElfW(Phdr)>(eh->e_phoff, eh->e_phnum);
-    if (!ph) return Kind::Unusable;
+    if (!ph) return unusable("is cut short (its program headers end past the file)");
+    // The loader maps every loadable segment from the file: a page of one
+    // past the file's end is a SIGBUS at the first touch, which a file cut
+    // short (an interrupted unpack, a full disk) has even where its dynamic
+    // section is whole.
+    std::uint64_t end = 0;
+    for (int i = 0; i < eh->e_phnum; ++i) {
+        if (ph[i].p_type != PT_LOAD) continue;
+        if (ph[i].p_offset > UINT64_MAX - ph[i].p_filesz) return unusable("is damaged (a loadable segment past any file)");
+        end = std::max<std::uint64_t>(end, ph[i].p_offset + ph[i].p_filesz);
+    }
+    if (end > f.size())
+        return unusable("is cut short (" + std::to_string(f.size()) + " of " + std::to_string(end) + " bytes)");
     const ElfW(Dyn)* dyn = nullptr;
     std::size_t ndyn = 0;
     for (int i = 0; i < eh->e_phnum; ++i) {
@@ -176,7 +220,7 @@ Kind read_object(Object& o) {
             dyn = f.at<ElfW(Dyn)>(ph[i].p_offset, ndyn);
         }
     }
-    if (!dyn) return Kind::Unusable;
+    if (!dyn) return unusable("is damaged (no dynamic section)");
     std::uint64_t strtab = 0, symtab = 0, hash = 0, gnu_hash = 0, soname = 0, rpath = 0, runpath = 0;
     std::uint64_t verneed = 0, verdef = 0;
     bool has_soname = false, has_rpath = false, has_runpath = false;
@@ -197,11 +241,13 @@ Kind read_object(Object& o) {
         case DT_VERNEEDNUM: o.verneednum = v; break;
         case DT_VERDEF: verdef = v; break;
         case DT_VERDEFNUM: o.verdefnum = v; break;
+        case DT_VERSYM: o.versym = true; break;
         default: break;
         }
     }
     std::uint64_t off = 0;
-    if (!file_offset(f, ph, eh->e_phnum, strtab, off) || !f.at<char>(off, o.strsz)) return Kind::Unusable;
+    if (!file_offset(f, ph, eh->e_phnum, strtab, off) || !f.at<char>(off, o.strsz))
+        return unusable("is damaged (its string table lies outside the file)");
     o.strtab = reinterpret_cast<const char*>(f.data() + off);
     for (std::uint64_t n : needed) o.needed.push_back(o.str(n));
     if (has_soname) o.soname = o.str(soname);
@@ -303,10 +349,10 @@ public:
     // asking object's DT_RPATH (and the program's) unless it has a DT_RUNPATH,
     // LD_LIBRARY_PATH, its DT_RUNPATH, the cache, the system folders. An
     // object is returned already read; nullptr when none is usable, with
-    // found_broken when the loader would stop at an unusable file.
-    std::unique_ptr<Object> search(const std::string& name, const Object* by, bool& found_broken) {
-        found_broken = false;
-        if (name.find('/') != std::string::npos) return try_file(name, found_broken);
+    // `broken` set when the loader would stop at an unusable file.
+    std::unique_ptr<Object> search(const std::string& name, const Object* by, Refusal& broken) {
+        broken = Refusal{};
+        if (name.find('/') != std::string::npos) return try_file(name, broken);
         const Object& asking = by ? *by : program_;
         const std::string origin = folder_of(by ? by->path : exe_);
         std::vector<std::string> dirs;
@@ -322,12 +368,12 @@ public:
         if (env && *env) add(env, origin);
         add(asking.runpath, origin);
         for (const std::string& d : dirs) {
-            if (auto o = try_file(d + "/" + name, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(d + "/" + name, broken)) return o;
+            if (broken) return nullptr;
         }
         if (const std::string* p = cache().find(name)) {
-            if (auto o = try_file(*p, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(*p, broken)) return o;
+            if (broken) return nullptr;
         }
         std::vector<std::string> system;
         if (*kMultiarch) {
@@ -336,18 +382,19 @@ public:
         }
         system.insert(system.end(), {"/lib", "/usr/lib"});
         for (const std::string& d : system) {
-            if (auto o = try_file(d + "/" + name, found_broken)) return o;
-            if (found_broken) return nullptr;
+            if (auto o = try_file(d + "/" + name, broken)) return o;
+            if (broken) return nullptr;
         }
         return nullptr;
     }
 
     LibraryVerdict check(const std::string& name, const std::vector<std::string>& functions) {
         LibraryVerdict v;
-        bool broken = false;
+        Refusal broken;
         std::unique_ptr<Object> lib = search(name, nullptr, broken);
         if (!lib) {
-            v.missing = broken ? name + " is no usable library" : name + " is missing";
+            v.path = broken.path;
+            v.missing = broken ? name + " is no usable library: " + broken.said() : name + " is missing";
             return v;
         }
         v.path = lib->path;
@@ -358,7 +405,7 @@ public:
         else add(std::move(lib), name);
         for (const std::string& fn : functions) {
             if (!defines(*target, fn)) {
-                v.missing = name + " lacks " + fn;
+                v.missing = name + " at " + v.path + " lacks " + fn;
                 return v;
             }
         }
@@ -374,7 +421,8 @@ public:
                 }
                 auto dep = search(needed, o, broken);
                 if (!dep) {
-                    v.missing = needed + " (needed by " + std::string(file_name(*o)) + ") is missing";
+                    v.missing = needed + " (needed by " + std::string(file_name(*o)) + ") " +
+                                (broken ? "is no usable library: " + broken.said() : std::string("is missing"));
                     return v;
                 }
                 if (Object* k = known(needed, dep->soname)) {
@@ -415,7 +463,7 @@ private:
         return std::string_view(o.path).substr(slash == std::string::npos ? 0 : slash + 1);
     }
 
-    static std::unique_ptr<Object> try_file(const std::string& path, bool& found_broken) {
+    static std::unique_ptr<Object> try_file(const std::string& path, Refusal& broken) {
         auto o = std::make_unique<Object>();
         o->path = path;
         o->file = std::make_unique<MappedFile>(path);
@@ -423,7 +471,7 @@ private:
         switch (read_object(*o)) {
         case Kind::Usable: return o;
         case Kind::OtherKind: return nullptr;
-        case Kind::Unusable: found_broken = true; return nullptr;
+        case Kind::Unusable: broken = Refusal{path, o->why}; return nullptr;
         }
         return nullptr;
     }
@@ -444,13 +492,16 @@ private:
     }
 
     // A loaded library's file is read only when a symbol or a version is
-    // looked for in it; one that cannot be read defines nothing.
+    // looked for in it; one that cannot be read defines nothing, and is
+    // asked for no versions (its copy in memory has whatever it had).
     static Object* read(Object& o) {
         if (!o.unread) return &o;
         o.unread = false;
         o.file = std::make_unique<MappedFile>(o.path);
         if (read_object(o) != Kind::Usable) {
             o.nsyms = o.nbuckets = o.verdefnum = 0;
+            o.verdef = 0;
+            o.versym = true;
             o.syms = nullptr;
         }
         return &o;
@@ -509,7 +560,10 @@ private:
     static bool defines(const Object& o, const std::string& name) { return defines(o, name, gnu_hash(name)); }
 
     // Every version a new object asks of a library is defined there, unless
-    // it may be missing (a weak need) or that library has no versions at all.
+    // it may be missing (a weak need) or that library defines no versions: the
+    // loader then takes it for any version. Only a library without even a
+    // symbol version table is refused: the loader's lookup of a versioned
+    // symbol found there fails an assertion and ends the process.
     bool versions_found(std::string& missing) {
         for (const auto& op : objects_) {
             const Object& o = *op;
@@ -524,7 +578,14 @@ private:
                 for (unsigned k = 0; k < vn->vn_cnt; ++k) {
                     const auto* a = o.file->at<ElfW(Vernaux)>(aoff);
                     if (!a) break;
-                    if (from && from->verdef && (a->vna_flags & VER_FLG_WEAK) == 0 && !has_version(*from, o.str(a->vna_name))) {
+                    const bool weak = (a->vna_flags & VER_FLG_WEAK) != 0;
+                    if (from && !from->verdef && !from->versym && !weak) {
+                        missing = std::string(file_name(*from)) + " has no symbol versions, but " +
+                                  std::string(file_name(o)) + " asks version " + std::string(o.str(a->vna_name)) +
+                                  " of it";
+                        return false;
+                    }
+                    if (from && from->verdef && !weak && !has_version(*from, o.str(a->vna_name))) {
                         missing = std::string(file_name(*from)) + " lacks version " + std::string(o.str(a->vna_name)) +
                                   " (needed by " + std::string(file_name(o)) + ")";
                         return false;
@@ -585,7 +646,7 @@ private:
 
 std::string find_library(const std::string& name) {
     Checker c;
-    bool broken = false;
+    Refusal broken;
     const auto o = c.search(name, nullptr, broken);
     return o ? o->path : std::string();
 }

@@ -1,11 +1,13 @@
 #include "backends/linux_midi/midi_linux_synth.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "backends/linux_midi/library_check.h"
@@ -20,6 +22,10 @@ namespace {
 using LogFunction = void (*)(int, const char*, void*);
 void silent_log(int, const char*, void*) {}
 constexpr int kLogLevels = 5;  // panic, error, warning, information, debug
+// GLib's log handler (domain, level, message, data), for the libraries
+// FluidSynth brings along.
+using GLibLogFunction = void (*)(const char*, int, const char*, void*);
+void silent_glib_log(const char*, int, const char*, void*) {}
 
 }  // namespace
 
@@ -73,6 +79,12 @@ const FluidApi* api(std::string& why) {
             return nullptr;
         }
         for (int level = 0; level < kLogLevels; ++level) a.set_log_function(level, silent_log, nullptr);
+        // A soundfont FluidSynth's own reader turns down goes on to the
+        // libraries it reads other formats with (libinstpatch), which say
+        // their complaints through GLib: nothing else in the game uses GLib,
+        // so its messages are silenced as FluidSynth's are.
+        GLibLogFunction (*set_glib_log)(GLibLogFunction, void*) = nullptr;
+        if (lib.find("g_log_set_default_handler", set_glib_log)) set_glib_log(silent_glib_log, nullptr);
         return &a;
     }();
     why = error;
@@ -96,22 +108,20 @@ const std::vector<std::string>& fluid_functions() {
 
 BuiltinSynth::~BuiltinSynth() { stop(); }
 
-void BuiltinSynth::check_ahead() {
-    if (checker_.joinable() || checked_) return;
-    checker_ = std::thread([this] { check_files(); });
+void BuiltinSynth::check() {
+    if (checked_) return;
+    check_files();
+    checked_ = true;
 }
 
 // Reads files only: the library's ELF tables and those of what it needs, and
 // the soundfonts' heads. The loader's lock stays free for SDL's own start.
 void BuiltinSynth::check_files() {
-    library_ok_ = elf::check_library(kFluidLibrary, fluid_functions()).ok;
-    soundfont_ok_ = soundfont_readable();
-}
-
-void BuiltinSynth::wait_checked() {
-    if (checker_.joinable()) checker_.join();
-    else if (!checked_) check_files();
-    checked_ = true;
+    const elf::LibraryVerdict v = elf::check_library(kFluidLibrary, fluid_functions());
+    library_ok_ = v.ok;
+    library_why_ = v.missing;
+    soundfont_why_ = soundfont_fault();
+    soundfont_ok_ = soundfont_why_.empty();
 }
 
 bool BuiltinSynth::start() {
@@ -120,16 +130,19 @@ bool BuiltinSynth::start() {
     // is none), then the soundfont, and the device last: no device opens for
     // a synth that cannot play. All of it is known without loading FluidSynth,
     // which then loads behind the open.
-    wait_checked();
-    const auto cannot = [this](const char* why) {
+    check();
+    const auto cannot = [this](const std::string& why) {
         why_not_ = why;
         close_audio();
         return false;
     };
-    if (!library_ok_) return cannot("libfluidsynth.so.3 is missing or cannot be loaded");
-    if (!open_audio()) return cannot("no audio device");
-    if (!soundfont_ok_) return cannot("no soundfont (such as timgm6mb-soundfont)");
-    if ((device_ = open_device()) == 0) return cannot("no audio device");
+    if (!library_ok_) return cannot(library_why_);
+    // Looked at before SDL's audio starts: a sound server's client library
+    // makes the folder it did not find.
+    const std::string server = sound_server_fault();
+    if (!open_audio()) return cannot(no_device(server));
+    if (!soundfont_ok_) return cannot(soundfont_why_);
+    if ((device_ = open_device()) == 0) return cannot(no_device(server));
     started_ = true;
     closer_ = std::thread([this] { close_when_idle(); });
     loader_ = std::thread([this] {
@@ -158,9 +171,14 @@ void BuiltinSynth::load() {
         return;
     }
     api_ = a;
-    if (!load_synth(a))
-        std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot start "
-                             "with the soundfont\n");
+    if (!load_synth(a)) {
+        if (tried_soundfont_.empty())
+            std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot start\n");
+        else
+            std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: FluidSynth cannot load "
+                                 "the soundfont %s\n",
+                         tried_soundfont_.c_str());
+    }
 }
 
 bool BuiltinSynth::open_audio() {
@@ -190,12 +208,45 @@ std::vector<std::string> BuiltinSynth::candidates() const {
     return only_soundfont_.empty() ? soundfont_paths() : std::vector<std::string>{only_soundfont_};
 }
 
-// A soundfont candidate can be read and is one. Whether it loads is the
-// loader's to find out.
-bool BuiltinSynth::soundfont_readable() const {
-    for (const std::string& path : candidates())
-        if (has_soundfont_head(path.c_str())) return true;
-    return false;
+// "" when a soundfont candidate can be read and is one (whether it loads is
+// the loader's to find out); else what is wrong, naming the file: the first
+// candidate there, or the folder when there is none.
+std::string BuiltinSynth::soundfont_fault() const {
+    std::string first;
+    for (const std::string& path : candidates()) {
+        const SoundfontHead head = read_soundfont_head(path.c_str());
+        if (head.kind == SoundfontHead::Kind::Soundfont) return {};
+        const bool there = head.kind != SoundfontHead::Kind::Unreadable || head.why != "is missing";
+        if (first.empty() && (there || !only_soundfont_.empty())) first = path + " " + head.why;
+    }
+    if (!first.empty()) return "no soundfont: " + first;
+    return "no soundfont in /usr/share/sounds/sf2 or sf3 (such as timgm6mb-soundfont)";
+}
+
+// Without XDG_RUNTIME_DIR a sound server (PipeWire, PulseAudio) cannot be
+// found at all, and SDL's words for the failure would hide that: what is
+// wrong with it, for an audio driver that looks for a server there.
+std::string BuiltinSynth::sound_server_fault() {
+    std::string why;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* driver = SDL_getenv("SDL_AUDIODRIVER");
+    struct stat st {};
+    const bool server_driver = driver == nullptr || *driver == '\0' || SDL_strcasecmp(driver, "pipewire") == 0 ||
+                               SDL_strcasecmp(driver, "pulseaudio") == 0 || SDL_strcasecmp(driver, "pulse") == 0 ||
+                               SDL_strcasecmp(driver, "alsa") == 0 || SDL_strcasecmp(driver, "jack") == 0;
+    if (server_driver && (runtime == nullptr || *runtime == '\0'))
+        why += ": XDG_RUNTIME_DIR is not set, so no sound server (PipeWire, PulseAudio) can be reached";
+    else if (server_driver && (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)))
+        why += std::string(": XDG_RUNTIME_DIR=") + runtime + " is no folder, so no sound server (PipeWire, PulseAudio) can be reached";
+    return why;
+}
+
+// Why SDL's audio gave no device, in SDL's words.
+std::string BuiltinSynth::no_device(const std::string& server_fault) {
+    std::string why = "no audio device" + server_fault;
+    const char* sdl = SDL_GetError();
+    if (sdl != nullptr && *sdl != '\0') why += std::string(" (SDL: ") + sdl + ")";
+    return why;
 }
 
 bool BuiltinSynth::load_synth(const FluidApi* a) {
@@ -209,7 +260,10 @@ bool BuiltinSynth::load_synth(const FluidApi* a) {
     void* synth = a->new_synth(settings_);
     if (!synth) return false;
     for (const std::string& path : candidates()) {
-        if (access(path.c_str(), R_OK) == 0 && a->sfload(synth, path.c_str(), 1) >= 0) {
+        // Checked again here: the file may have changed since the check.
+        if (!has_soundfont_head(path.c_str())) continue;
+        tried_soundfont_ = path;
+        if (a->sfload(synth, path.c_str(), 1) >= 0) {
             soundfont_ = path;
             break;
         }
@@ -255,7 +309,6 @@ bool BuiltinSynth::device_open() {
 void BuiltinSynth::stop() {
     close_audio();
     wait_loaded(LoadAsked::Never);
-    if (checker_.joinable()) checker_.join();
     if (void* synth = synth_.exchange(nullptr)) api_->delete_synth(synth);
     if (settings_) api_->delete_settings(settings_);
     settings_ = nullptr;

@@ -16,7 +16,8 @@ run --help
 status=$?
 [ "$status" -eq 0 ] || fail "--help: status $status"
 grep -q '^Usage: quorvindelle \[OPTION\]' "$work/out" || fail "--help: $(cat "$work/out")"
-for opt in --zoom --scale --fullscreen --mute --midi --soundfont --record --replay --keep-best --version; do
+for opt in --zoom --scale --fullscreen --mute --midi --soundfont --record --replay --keep-best --no-fullscreen \
+    --no-mute --no-keep-best --version; do
     grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
 done
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
@@ -129,6 +130,59 @@ status=$?
 grep -q '^quorvindelle: cannot open a window: ' "$work/err" || fail "after a bad settings line: $(cat "$work/err")"
 [ "$(cat "$XDG_CONFIG_HOME/quorvindelle/settings")" = "$(printf '# mine\nscale = round\nzoom = 2')" ] || fail "the settings file changed"
 echo "ok: a bad settings line: $(head -n1 "$work/err")"
+# What is no settings file is one line before the window, never read whole
+# nor waited on: a named pipe no one writes, an endless device, a file longer
+# than any settings file.
+settings=$XDG_CONFIG_HOME/quorvindelle/settings
+mkfifo "$work/fifo"
+for case in "fifo|cannot read $settings: it is a named pipe, not a file" \
+    "zero|cannot read $settings: it is a device, not a file" \
+    "long|$settings is longer than any settings file (more than 65536 bytes)"; do
+    kind=${case%%|*} want="quorvindelle: ${case#*|}; the game starts with its defaults"
+    rm -f "$settings"
+    case $kind in
+    fifo) ln -s "$work/fifo" "$settings" ;;
+    zero) ln -s /dev/zero "$settings" ;;
+    long) head -c $((100 << 20)) /dev/zero | tr '\0' '\n' >"$settings" ;;
+    esac
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" --mute >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(head -n1 "$work/err")" = "$want" ] && grep -q '^quorvindelle: cannot open a window' "$work/err" ||
+        fail "a settings file that is $kind: status $status, '$(head -c 300 "$work/err")'"
+    echo "ok: a settings file that is $kind: $(head -n1 "$work/err")"
+done
+rm -f "$settings" "$work/fifo"
+
+# keep-best = yes of the file, turned off for one run by --no-keep-best: the
+# kept folder (here one that cannot be made) is not even looked at.
+printf 'keep-best = yes\n' >"$settings"
+touch "$work/state"
+for args in "" "--no-keep-best"; do
+    XDG_STATE_HOME="$work/state" run --mute $args
+    status=$?
+    [ "$status" -eq 1 ] || fail "keep-best = yes ${args:-alone}: status $status: $(cat "$work/err")"
+    if [ -n "$args" ]; then
+        [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^quorvindelle: cannot open a window' "$work/err" ||
+            fail "--no-keep-best still kept: $(cat "$work/err")"
+    else
+        grep -q "^quorvindelle: cannot keep the best 20 in $work/state/quorvindelle" "$work/err" ||
+            fail "keep-best = yes of the file was not used: $(cat "$work/err")"
+    fi
+done
+rm -f "$settings" "$work/state"
+echo "ok: --no-keep-best turns the file's keep-best = yes off for one run"
+
+# A zoom integer scaling cannot show is said, from the command line or the file.
+printf 'zoom = 2.5\n' >"$settings"
+for args in "--scale integer --zoom 1.5|1.5|1" "--scale integer|2.5|2"; do
+    IFS='|' read -r opts asked shown <<<"$args"
+    run --mute $opts
+    [ "$(head -n1 "$work/err")" = "quorvindelle: zoom $asked is not whole, and integer scaling shows whole zooms only: the window opens at zoom $shown" ] ||
+        fail "$opts with zoom = 2.5 in the file: $(cat "$work/err")"
+    echo "ok: $opts: $(head -n1 "$work/err")"
+done
+rm -f "$settings"
+
 run --help
 grep -q 'quorvindelle/settings' "$work/out" || fail "--help does not name the settings file"
 rm -rf "$XDG_CONFIG_HOME"

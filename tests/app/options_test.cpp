@@ -165,10 +165,51 @@ TEST(Options, AValueIsNeverTakenForAnOption) {
     EXPECT_EQ(parse({"--replay=x=y=z"}).options.replay, "x=y=z");
 }
 
+// Each yes/no choice the settings file can make has a --no- form that turns
+// it off for one run; the later of the two forms counts.
+TEST(Options, TheNoFormsTurnAFlagOff) {
+    const struct {
+        std::vector<std::string_view> args;
+        bool fullscreen, keep_best, mute;
+    } cases[] = {
+        {{"--no-fullscreen"}, false, false, false},
+        {{"--fullscreen", "--no-fullscreen"}, false, false, false},
+        {{"--no-fullscreen", "--fullscreen"}, true, false, false},
+        {{"--keep-best", "--no-keep-best"}, false, false, false},
+        {{"--no-keep-best", "--keep-best", "--mute", "--no-mute", "--fullscreen"}, true, true, false},
+        {{"--no-mute", "--mute"}, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const qv::ParseResult r = parse(c.args);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(r.options.keep_best, c.keep_best);
+        EXPECT_EQ(r.options.mute, c.mute);
+    }
+    EXPECT_EQ(parse({"--no-fullscreen=yes"}).error, "--no-fullscreen takes no value");
+    EXPECT_EQ(parse({"--no-zoom"}).error, "unknown option '--no-zoom' (try --help)");
+    // A replay keeps nothing anyway: --no-keep-best goes with it.
+    EXPECT_EQ(parse({"--replay", "a.journal", "--no-keep-best"}).error, "");
+}
+
+// Integer scaling shows whole zooms only: a zoom between two is said, with
+// the one the window opens at.
+TEST(Options, AZoomIntegerScalingCannotShowIsSaid) {
+    const auto note = [](std::vector<std::string_view> args) { return qv::zoom_note(parse(args).options); };
+    EXPECT_EQ(note({"--scale", "integer", "--zoom", "1.5"}),
+              "zoom 1.5 is not whole, and integer scaling shows whole zooms only: the window opens at zoom 1");
+    EXPECT_EQ(note({"--zoom", "2.75", "--scale=integer"}),
+              "zoom 2.75 is not whole, and integer scaling shows whole zooms only: the window opens at zoom 2");
+    for (const auto& fine : std::vector<std::vector<std::string_view>>{
+             {"--scale", "integer", "--zoom", "3"}, {"--zoom", "1.5"}, {"--scale", "integer", "--zoom", "auto"}, {}})
+        EXPECT_EQ(note(fine), "");
+}
+
 TEST(Options, HelpListsEveryOption) {
     const std::string help = qv::usage_text();
     for (const char* name : {"--zoom N|auto", "--scale sharp|integer", "--fullscreen", "--mute", "--midi PORT", "--soundfont FILE", "--record FILE",
-                             "--replay FILE", "--keep-best", "--help",
+                             "--replay FILE", "--keep-best", "--no-fullscreen", "--no-mute", "--no-keep-best", "--help",
                              "--version"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     EXPECT_TRUE(parse({"--help"}).options.help);

@@ -1,8 +1,10 @@
 #!/bin/bash
 # What the game's status says about a recording and a replay, in a real window
 # on a private Xvfb display: a journal that cannot be written ends the run with
-# status 4 (after the one line saying so), and a replay that ends otherwise
-# than its recorded run says so on one line.
+# status 4 (after the one line saying so), a replay that ends otherwise
+# than its recorded run says so on one line, and --record - writes the journal
+# to standard output (as --replay - reads standard input), not to a file
+# named "-".
 # Usage: record_window.sh WORKDIR GAME X_CLOSE
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
@@ -41,3 +43,26 @@ status=$?
 [ "$(cat "$work/err")" = "quorvindelle: the replay ended with status 0, the recorded run with 1" ] ||
     fail "the replay that went another way: '$(cat "$work/err")'"
 echo "ok: a replay that ends otherwise says so: $(cat "$work/err")"
+
+mkdir "$work/cwd"
+cd "$work/cwd" || fail "no folder $work/cwd"
+play_and_close --record -
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--record -: status $status, $(cat "$work/err")"
+[ -z "$(ls -A "$work/cwd")" ] || fail "--record - made files: $(ls -A "$work/cwd")"
+head -n1 "$work/out" | grep -qx 'journal 1' && tail -n1 "$work/out" | grep -qx 'exit 0' ||
+    fail "--record - wrote no journal to standard output: $(head -c 300 "$work/out")"
+cp "$work/out" "$work/stdout.journal"
+# Appended to, standard output keeps what it held before.
+printf 'before\n' >"$work/appended"
+"$game" --mute --record - >>"$work/appended" 2>"$work/err" &
+app_pid=$!
+wait_for '[ -n "$(window_id)" ]' 20 || fail "no window for --record - >>: $(cat "$work/err")"
+"$xclose" "$(window_id)"
+wait "$app_pid"
+status=$? app_pid=""
+[ "$status" -eq 0 ] && [ "$(head -n2 "$work/appended")" = "$(printf 'before\njournal 1')" ] ||
+    fail "--record - >>FILE: status $status, $(head -c 200 "$work/appended")"
+"$game" --mute --replay - <"$work/stdout.journal" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$work/err" ] || fail "--replay - of the journal from --record -: status $status, $(cat "$work/err")"
+echo "ok: --record - writes the journal to standard output, and --replay - plays it from standard input"

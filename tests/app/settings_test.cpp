@@ -2,12 +2,16 @@
 // bad line is one message naming the file and line and leaves the file as the
 // person wrote it, and that a change rewrites only its own line.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/settings.h"
 
@@ -76,8 +80,10 @@ TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
         EXPECT_TRUE(o.integer_scale && o.fullscreen && o.mute && o.keep_best);
         EXPECT_EQ(o.midi, "builtin");
         EXPECT_EQ(o.soundfont, font);
-        EXPECT_TRUE(said.empty()) << said[0];
+        EXPECT_EQ(said, (std::vector<std::string>{path + ":9: 'colour' is no key the game knows (zoom, scale, fullscreen, "
+                                                        "mute, midi, soundfont, keep-best); it is kept as it is"}));
     }
+    said.clear();
     SettingsFile f = file();
     const Options o = load(f, {"--zoom", "auto", "--scale", "sharp", "--midi", "none", "--replay", "x.journal"});
     EXPECT_TRUE(o.zoom_auto);
@@ -86,6 +92,22 @@ TEST_F(Settings, EveryKeyIsReadAndTheCommandLineWins) {
     EXPECT_FALSE(o.mute);       // --midi chooses the sound for this run, mute of the file included
     EXPECT_FALSE(o.keep_best);  // a replay keeps nothing
     EXPECT_TRUE(o.fullscreen);  // not given: the file's
+}
+
+// The --no- forms turn a yes of the file off for one run, and leave the file
+// as it is.
+TEST_F(Settings, TheNoFormsWinOverTheFilesYes) {
+    const std::string text = "fullscreen = yes\nkeep-best = yes\nmute = yes\nmidi = builtin\n";
+    write_file(text);
+    SettingsFile f = file();
+    const Options o = load(f, {"--no-fullscreen", "--no-keep-best", "--no-mute"});
+    EXPECT_FALSE(o.fullscreen || o.keep_best || o.mute);
+    EXPECT_EQ(o.midi, "builtin");  // sound, as the file says it goes
+    SettingsFile g = file();
+    const Options yes = load(g, {"--no-mute", "--mute"});
+    EXPECT_TRUE(yes.fullscreen && yes.keep_best && yes.mute);
+    EXPECT_EQ(read_file(), text);
+    EXPECT_TRUE(said.empty());
 }
 
 // Each bad file: what is said, that the key keeps its default, and that the
@@ -127,6 +149,57 @@ TEST_F(Settings, BadLinesAreSaidOnceAndTheFileIsNeverRewritten) {
     }
 }
 
+// A byte-order mark, as some editors begin a UTF-8 file with, is no part of
+// the first key, and stays where it is when the file is rewritten.
+TEST_F(Settings, AByteOrderMarkIsPassedOverAndKept) {
+    write_file("\xEF\xBB\xBFzoom = 2\nmute = yes\n");
+    SettingsFile f = file();
+    const Options o = load(f);
+    EXPECT_EQ(o.zoom, 2);
+    EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(said.empty()) << said[0];
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "\xEF\xBB\xBFzoom = 3\nmute = yes\n");
+}
+
+// A key the game does not know (misspelt, or a later version's) is said,
+// one line each in line order, with any control byte written as \xHH; it is
+// kept, and the file is still rewritten around it. A binary file is one line
+// however many lines it seems to have, and is left alone.
+TEST_F(Settings, UnknownKeysAreSaidInLineOrderAndKept) {
+    write_file("zomm = 2\n# ok\nfullscreen = yes\n\x1b[2Jcolour\x07 = green\nzoom = 2\nZoom = 3\n");
+    SettingsFile f = file();
+    const Options o = load(f);
+    EXPECT_EQ(o.zoom, 2);
+    EXPECT_TRUE(o.fullscreen);
+    const std::string known = " is no key the game knows (zoom, scale, fullscreen, mute, midi, soundfont, keep-best); "
+                              "it is kept as it is";
+    EXPECT_EQ(said, (std::vector<std::string>{path + ":1: 'zomm'" + known, path + ":4: '\\x1B[2Jcolour\\x07'" + known,
+                                              path + ":6: 'Zoom'" + known}));
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "zomm = 2\n# ok\nfullscreen = yes\n\x1b[2Jcolour\x07 = green\nzoom = 3\nZoom = 3\n");
+
+    // A value with control bytes is quoted with them escaped too.
+    said.clear();
+    write_file("scale = \x1b]0;owned\x07\n");
+    SettingsFile g = file();
+    load(g);
+    EXPECT_EQ(said, (std::vector<std::string>{path + ":1: scale: '\\x1B]0;owned\\x07' is no scaling (sharp or "
+                                                     "integer); it takes its default"}));
+
+    said.clear();
+    std::string binary = std::string("\x7f" "ELF\x02\x01\x01\0", 8);
+    for (int i = 0; i < 3000; ++i) binary += "junk line " + std::to_string(i) + "\n" + std::string(1, '\0');
+    write_file(binary);
+    SettingsFile h = file();
+    EXPECT_EQ(load(h).zoom, 1);
+    EXPECT_EQ(said, (std::vector<std::string>{path + " is no settings file (it holds NUL bytes, as a binary file does); "
+                                                     "the game starts with its defaults"}));
+    EXPECT_FALSE(h.set("zoom", "2"));
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(read_file(), binary);
+}
+
 TEST_F(Settings, AChangeRewritesOnlyItsLine) {
     const std::string before = "# my settings\n\tzoom = 2   \nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes";
     write_file(before);
@@ -139,7 +212,34 @@ TEST_F(Settings, AChangeRewritesOnlyItsLine) {
     ASSERT_TRUE(f.set("fullscreen", "no"));
     EXPECT_EQ(read_file(), "# my settings\nzoom = 2.5\nunknown-key = keep me\n\n# fullscreen = yes\nmute = yes\nfullscreen = no\n");
     EXPECT_FALSE(fs::exists(path + ".new"));
-    EXPECT_TRUE(said.empty());
+    ASSERT_EQ(said.size(), 1u);  // the unknown key, said at the start
+    EXPECT_EQ(said[0].rfind(path + ":3: 'unknown-key' is no key the game knows", 0), 0u) << said[0];
+}
+
+// A change never writes into the file itself: the new text goes to a file
+// of its own that then takes the old one's name, so that a reader holding the
+// old file still reads it whole, and a write that fails (a full disk) leaves
+// the old file as it was.
+TEST_F(Settings, AChangeReplacesTheFileAndNeverWritesIntoIt) {
+    const std::string text = "# mine\nzoom = 2\nmute = yes\n";
+    write_file(text);
+    SettingsFile f = file();
+    load(f);
+    const int old_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old_fd, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(old_fd, &before), 0);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    std::string old_text(256, '\0');
+    const ssize_t n = ::pread(old_fd, old_text.data(), old_text.size(), 0);
+    ::close(old_fd);
+    ASSERT_GE(n, 0);
+    old_text.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(old_text, text);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(read_file(), "# mine\nzoom = 3\nmute = yes\n");
 }
 
 TEST_F(Settings, ANewFileListsEveryKeyAndReadsBack) {
@@ -189,6 +289,181 @@ TEST_F(Settings, AnUnwritableOrUnreadablePlaceIsSaidOnceAndPlayGoesOn) {
     std::string text;
     std::getline(left, text);
     EXPECT_EQ(text, "not a folder");
+}
+
+// What is not a settings file at all, each said in one line before a byte
+// of it is read: a file longer than any settings file (read no further than
+// the bound), a named pipe (no writer ever comes: reading it would wait for
+// ever) and a device (endless). The game starts with its defaults and
+// leaves each as it is.
+TEST_F(Settings, WhatIsNoSettingsFileIsOneLineAndLeftAlone) {
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string said;  // after "cannot read PATH" or "PATH"
+    } cases[] = {
+        {"one byte too long", [&] { write_file(std::string(kSettingsMaxBytes + 1, '\n')); },
+         " is longer than any settings file (more than 65536 bytes); the game starts with its defaults"},
+        {"far too long", [&] { write_file(std::string(8 << 20, '\n')); },
+         " is longer than any settings file (more than 65536 bytes); the game starts with its defaults"},
+        {"a named pipe", [&] { fs::create_symlink(fifo, path); },
+         ": it is a named pipe, not a file; the game starts with its defaults"},
+        {"a device", [&] { fs::create_symlink("/dev/zero", path); },
+         ": it is a device, not a file; the game starts with its defaults"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "quorvindelle");
+        fs::create_directories(dir / "quorvindelle");
+        c.make();
+        const std::string before = fs::is_regular_file(fs::symlink_status(path)) ? read_file() : "";
+        said.clear();
+        ::alarm(20);  // a read that waits on the pipe ends the test, not the suite
+        SettingsFile f = file();
+        const Options o = load(f);
+        ::alarm(0);
+        EXPECT_EQ(o.zoom, 1);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], (c.said[0] == ':' ? "cannot read " + path : path) + c.said);
+        EXPECT_FALSE(f.set("zoom", "2"));
+        EXPECT_EQ(said.size(), 1u);
+        if (before.empty())
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+        else
+            EXPECT_TRUE(read_file() == before);
+    }
+}
+
+// A line the person adds while the game runs stays when the game then
+// changes the zoom: the write changes its own line of the file as it is on
+// disk at that moment.
+TEST_F(Settings, AHandEditMadeWhileTheGameRunsIsKept) {
+    write_file("# mine\nzoom = 2\n");
+    SettingsFile f = file();
+    load(f);
+    write_file("# mine, edited\nmute = yes\nzoom = 2\nscale = integer\n");
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "# mine, edited\nmute = yes\nzoom = 3\nscale = integer\n");
+    write_file("# gone\n");  // the zoom line removed by hand: the change is added again
+    ASSERT_TRUE(f.set("fullscreen", "yes"));
+    EXPECT_EQ(read_file(), "# gone\nfullscreen = yes\n");
+    fs::remove(path);  // the file removed by hand: a new one, as at the first change
+    ASSERT_TRUE(f.set("zoom", "2"));
+    EXPECT_EQ(read_file(), settings_header() + "zoom = 2\n");
+    write_file("zoom = 2\nzoom = 4\n");  // a key now set twice: the person's to mend
+    EXPECT_FALSE(f.set("zoom", "3"));
+    EXPECT_EQ(read_file(), "zoom = 2\nzoom = 4\n");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "cannot keep the settings in " + path +
+                           " (zoom is set twice in it now; it is left as it is); the game plays on");
+}
+
+// Two games stepping their own setting in the same file at the same time: a
+// reader never finds the file empty or half written, neither game says a
+// word, and each game's last value is in the file at the end.
+TEST_F(Settings, TwoGamesSharingTheFileLoseNothing) {
+    write_file("# shared\nzoom = 1\nfullscreen = no\n");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto game = [&](const char* key, int n) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(3);
+        int words = 0;
+        SettingsFile f(path, [&words](const std::string&) { ++words; });
+        Options o;
+        f.apply_to(o);
+        bool all = true;
+        for (int i = 0; i < n; ++i) {
+            const std::string value = std::string(key) == "zoom" ? std::to_string(1 + i % 5) : (i % 2 ? "yes" : "no");
+            all = f.set(key, value) && all;
+        }
+        ::_exit(all && words == 0 ? 0 : 1);
+    };
+    const int n = 200;
+    const pid_t a = game("zoom", n), b = game("fullscreen", n + 1);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    int reads = 0, bad = 0;
+    std::string seen_bad;
+    for (int done = 0; done < 2;) {
+        const std::string text = read_file();
+        ++reads;
+        if (text.rfind("# shared\n", 0) != 0 || text.back() != '\n') {
+            ++bad;
+            seen_bad = text;
+        }
+        int status = 0;
+        for (const pid_t p : {a, b})
+            if (::waitpid(p, &status, WNOHANG) == p) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                ++done;
+            }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads, e.g. '" << seen_bad << "'";
+    EXPECT_EQ(read_file(), "# shared\nzoom = " + std::to_string(1 + (n - 1) % 5) + "\nfullscreen = " +
+                               (n % 2 ? "yes" : "no") + "\n");
+    for (const auto& e : fs::directory_iterator(dir / "quorvindelle")) EXPECT_EQ(e.path().filename(), "settings");
+}
+
+// The temporaries a killed game left behind (settings.new of older versions,
+// settings.new-XXXXXX) go at the next write; other files stay.
+TEST_F(Settings, AStaleTemporaryIsRemovedAtTheNextWrite) {
+    write_file("zoom = 2\n");
+    const fs::path folder = dir / "quorvindelle";
+    for (const char* name : {"settings.new", "settings.new-k3Xq9z", "settings.newer", "notes"})
+        std::ofstream(folder / name) << "zoom = 5\n";
+    SettingsFile f = file();
+    load(f);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"notes", "settings", "settings.newer"}));
+    EXPECT_EQ(read_file(), "zoom = 3\n");
+}
+
+// A file the person made read-only is theirs: it is left as it is, and said
+// once.
+TEST_F(Settings, AReadOnlyFileIsLeftAloneAndSaidOnce) {
+    const std::string text = "# fixed\nzoom = 2\n";
+    write_file(text);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    SettingsFile f = file();
+    load(f);
+    EXPECT_FALSE(f.set("zoom", "3"));
+    EXPECT_FALSE(f.set("fullscreen", "yes"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "cannot keep the settings in " + path + " (it is read-only); the game plays on");
+    EXPECT_EQ(read_file(), text);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    for (const auto& e : fs::directory_iterator(dir / "quorvindelle")) EXPECT_EQ(e.path().filename(), "settings");
+}
+
+// A settings file that is a link (into a dotfiles folder) stays a link: the
+// change is written to the file it names, which keeps its permissions.
+TEST_F(Settings, ALinkedFileIsWrittenThroughTheLink) {
+    const fs::path dotfiles = dir / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(dir / "quorvindelle");
+    std::ofstream(dotfiles / "settings", std::ios::binary) << "# in git\nzoom = 2\n";
+    fs::permissions(dotfiles / "settings", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink("../dotfiles/settings", path);
+    SettingsFile f = file();
+    EXPECT_EQ(load(f).zoom, 2);
+    ASSERT_TRUE(f.set("zoom", "3"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(read_file(), "# in git\nzoom = 3\n");
+    EXPECT_EQ(fs::status(dotfiles / "settings").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    for (const auto& e : fs::directory_iterator(dotfiles)) EXPECT_EQ(e.path().filename(), "settings");
+    EXPECT_TRUE(said.empty());
 }
 
 TEST_F(Settings, TheFileIsFoundWhereTheDesktopSays) {

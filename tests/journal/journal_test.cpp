@@ -210,6 +210,31 @@ TEST_F(Journal, TheRecorderWritesOneGateAServicingAndEveryReading) {
                                         "at 3 2500", "repaint", "localtime 2026-12-19 00:00:00", "exit 0"}));
 }
 
+// A line of exactly kMaxLine bytes is taken, by the line reader the window
+// and the runner share and in a whole journal, with or without its newline;
+// one byte more is refused, naming the line.
+TEST_F(Journal, TheLongestLineIsTakenAndOneByteMoreIsNot) {
+    static_assert(journal::kMaxLine == 4096);
+    for (const char* end : {"\n", ""}) {
+        std::istringstream longest(std::string(4096, 'k') + end);
+        std::string line;
+        EXPECT_TRUE(journal::get_line(longest, line));
+        EXPECT_EQ(line.size(), 4096u);
+        std::istringstream longer(std::string(4097, 'k') + end);
+        EXPECT_THROW(journal::get_line(longer, line), journal::Error);
+    }
+    const std::string comment = "# " + std::string(4094, 'c');
+    std::ofstream("edge.journal", std::ios::binary) << "journal 1\n" << comment << "\nat 1 0\nkey 65\n";
+    EXPECT_NO_THROW(journal::read_file("edge.journal"));
+    std::ofstream("edge.journal", std::ios::binary) << "journal 1\n" << comment << "c\nat 1 0\nkey 65\n";
+    try {
+        journal::read_file("edge.journal");
+        ADD_FAILURE() << "a line of 4097 bytes accepted";
+    } catch (const journal::Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("edge.journal:2: the line is longer than 4096 bytes", 0), 0u) << e.what();
+    }
+}
+
 // The window's reader refuses what the runner refuses (bad_journals.sh), with
 // the line it stopped at.
 TEST_F(Journal, TheWindowsReaderNamesTheBadLine) {

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,6 +223,29 @@ TEST_F(Kept, ADamagedFileIsSetAsideWithOneLineAndTheTableStartsEmpty) {
     }
 }
 
+// The bound of a kept file, at its edge: a file of exactly kKeptMaxBytes is
+// read and found damaged for what it holds; one byte more is too long to be a
+// table, whatever it holds.
+TEST_F(Kept, AFileAtTheSizeLimitIsReadAndOneByteMoreIsTooLong) {
+    const fs::path state = dir_ / "state";
+    fs::create_directories(state);
+    const std::string good = kept_text(sample());
+    for (const std::size_t size : {kKeptMaxBytes, kKeptMaxBytes + 1}) {
+        SCOPED_TRACE(size);
+        // A whole table and then one unfinished line that fills the file.
+        std::ofstream(state / "best20", std::ios::binary) << good << std::string(size - good.size(), 'x');
+        ASSERT_EQ(fs::file_size(state / "best20"), size);
+        testing::internal::CaptureStderr();
+        FileScoreStore store(state.string());
+        EXPECT_FALSE(store.load().has_value());
+        const std::string err = testing::internal::GetCapturedStderr();
+        const char* why = size > kKeptMaxBytes ? "(it is longer than any table)" : "(its last line is cut short)";
+        EXPECT_NE(err.find(why), std::string::npos) << err;
+        EXPECT_EQ(fs::file_size(state / "best20.damaged-1"), size);
+        fs::remove(state / "best20.damaged-1");
+    }
+}
+
 // Two games keeping the table at once: each write applies its own change to
 // what the other wrote since, so that no game's row and no name is lost.
 TEST_F(Kept, TwoGamesAtOnceKeepBothChanges) {
@@ -257,6 +283,38 @@ TEST_F(Kept, TwoGamesAtOnceKeepBothChanges) {
     a.changed(ta);
     for (BestTable::Row& r : want.rows) r.score = 9999;
     want.games = 0;
+    EXPECT_EQ(FileScoreStore(folder).load(), want);
+}
+
+// Two games writing in the same instant: the second waits for the first to
+// finish, then applies its own row to what the first wrote, so both rows are
+// kept. The second game's write starts while the first is between writing
+// its temporary file and renaming it; it must not end before the first does.
+TEST_F(Kept, TwoGamesWritingInTheSameInstantKeepBothRows) {
+    const std::string folder = (dir_ / "state").string();
+    FileScoreStore(folder).changed(sample());
+    FileScoreStore a(folder), b(folder);
+    BestTable ta = *a.load(), tb = *b.load();
+    ta.rows[2] = {20, 1, Fixed12("A")};  // in the first empty row, where each game enters its row
+    ta.games += 1;
+    tb.rows[2] = {30, 2, Fixed12("B")};
+    tb.games += 1;
+    std::future<void> second;
+    bool second_ended_first = false;
+    a.after_step = [&](FileScoreStore::Step s) {
+        if (s != FileScoreStore::Step::Written || second.valid()) return;
+        second = std::async(std::launch::async, [&] { b.changed(tb); });
+        // The second write has half a second to get past the lock, if it can.
+        second_ended_first = second.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
+    };
+    a.changed(ta);
+    ASSERT_TRUE(second.valid());
+    second.get();
+    EXPECT_FALSE(second_ended_first) << "the second write went through while the first held the lock";
+    BestTable want = ta;  // and B's row below A's
+    std::move_backward(want.rows.begin() + 3, want.rows.end() - 1, want.rows.end());
+    want.rows[3] = {30, 2, Fixed12("B")};
+    want.games += 1;
     EXPECT_EQ(FileScoreStore(folder).load(), want);
 }
 
@@ -322,6 +380,36 @@ TEST_F(Kept, AnUnopenableOrNewerTableIsLeftInPlace) {
     }
 }
 
+// A best20 that is no file (a named pipe, a link to a device) is never read
+// nor waited on: one line, and nothing is kept over it that run.
+TEST_F(Kept, ABest20ThatIsNoFileIsLeftInPlace) {
+    const fs::path state = dir_ / "state";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a device");
+        fs::remove_all(state);
+        fs::create_directories(state);
+        if (pipe)
+            ASSERT_EQ(::mkfifo((state / "best20").c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", state / "best20");
+        testing::internal::CaptureStderr();
+        ::alarm(20);  // a read that waits on the pipe ends the test, not the suite
+        FileScoreStore store(state.string());
+        EXPECT_FALSE(store.load().has_value());
+        store.changed(sample());
+        ::alarm(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(std::string("(it is ") + (pipe ? "a named pipe" : "a device") + ", not a file)"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(fs::is_fifo(fs::symlink_status(state / "best20")), pipe);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(state)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"best20"});
+    }
+}
+
 // A best20 that is a link is written through to the file it names.
 TEST_F(Kept, ALinkedTableIsWrittenThroughTheLink) {
     const fs::path state = dir_ / "state", elsewhere = dir_ / "elsewhere";
@@ -335,7 +423,28 @@ TEST_F(Kept, ALinkedTableIsWrittenThroughTheLink) {
     store.changed(t);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
     EXPECT_EQ(FileScoreStore(elsewhere.string()).load(), t);
-    EXPECT_FALSE(fs::exists(state / "best20.new"));
+    for (const auto& e : fs::directory_iterator(state)) EXPECT_EQ(e.path().filename(), "best20");
+}
+
+// A damaged best20 that is a link stays a link: the file it names is set
+// aside beside itself, and the next table is written through the link.
+TEST_F(Kept, ADamagedLinkedTableKeepsTheLink) {
+    const fs::path state = dir_ / "state", elsewhere = dir_ / "elsewhere";
+    fs::create_directories(state);
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "best20", std::ios::binary) << "not a table\n";
+    fs::create_symlink("../elsewhere/best20", state / "best20");
+    testing::internal::CaptureStderr();
+    FileScoreStore store(state.string());
+    EXPECT_FALSE(store.load().has_value());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the file is kept as " + (elsewhere / "best20.damaged-1").string()), std::string::npos) << err;
+    EXPECT_EQ(slurp(elsewhere / "best20.damaged-1"), "not a table\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
+    store.changed(sample());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(state / "best20")));
+    EXPECT_EQ(FileScoreStore(elsewhere.string()).load(), sample());
+    for (const auto& e : fs::directory_iterator(state)) EXPECT_EQ(e.path().filename(), "best20");
 }
 
 // A damaged table that could not be set aside stays as it is for the whole
@@ -365,11 +474,14 @@ TEST_F(Kept, TheTemporaryFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
     std::vector<std::string> seen;
     store.after_step = [&](Step s) { seen.push_back("step " + std::to_string(static_cast<int>(s))); };
     store.sync = [&](int fd) {
-        seen.push_back("sync " + fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename().string());
+        // The temporary is the writer's own: best20.new-XXXXXX.
+        std::string name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename().string();
+        if (name.rfind("best20.new-", 0) == 0 && name.size() == 17) name = "best20.new-";
+        seen.push_back("sync " + name);
         return ::fsync(fd);
     };
     store.changed(sample());
-    EXPECT_EQ(seen, (std::vector<std::string>{"step 0", "sync best20.new", "step 1", "step 2", "sync state", "step 3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"step 0", "sync best20.new-", "step 1", "step 2", "sync state", "step 3"}));
 }
 
 // A longer temporary file left by a killed run leaves no tail in the next table.

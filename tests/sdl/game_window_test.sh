@@ -33,15 +33,6 @@ settings="$XDG_CONFIG_HOME/quorvindelle/settings"
 
 start_game() { start_app "$game" "$@"; }
 
-close_game() {
-    "$xclose" "$wid" || fail "cannot send the close request"
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$1: the game still runs after a close request"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
-}
-
 client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 expect_size() {
     local want=$1
@@ -131,7 +122,8 @@ settings_tests() {
     start_game
     expect_size 640x702 "a bad zoom line: the default"
     wait_for 'grep -q . "$work/app.err"' 3
-    [ "$(cat "$work/app.err")" = "quorvindelle: $settings:3: zoom: '9' is no zoom (1 to 6, or auto); it takes its default" ] ||
+    [ "$(cat "$work/app.err")" = "quorvindelle: $settings:3: zoom: '9' is no zoom (1 to 6, or auto); it takes its default
+quorvindelle: $settings:4: 'my-key' is no key the game knows (zoom, scale, fullscreen, mute, midi, soundfont, keep-best); it is kept as it is" ] ||
         fail "the bad line was said as: $(cat "$work/app.err")"
     xdotool key ctrl+alt+plus
     expect_size 1280x1404 "Ctrl+Alt+Plus with scale = integer from the file"

@@ -35,7 +35,7 @@ struct Refused {
     const char* name;
     std::string lib_path;   // LD_LIBRARY_PATH
     std::string soundfont;  // --soundfont, or "" for the usual ones
-    const char* why;        // what the one line on stderr names
+    std::string why;        // what the one line on stderr names
 };
 
 void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
@@ -56,6 +56,7 @@ TEST_P(RefusedSynth, SaysMidiNoWithoutOpeningADevice) {
     std::vector<std::string> args = {"0@0"};
     if (c.soundfont == "wave") args.push_back("--soundfont=" + wave);
     if (c.soundfont == "stub") args.push_back("--soundfont=" + stub);
+    if (c.soundfont == "missing") args.push_back("--soundfont=" + probe::temp_path("synth_refused_missing.sf2"));
     const probe::Result r = probe::run(
         {{"LD_LIBRARY_PATH", c.lib_path}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", disk}}, args);
     std::filesystem::remove(wave);
@@ -72,9 +73,16 @@ TEST_P(RefusedSynth, SaysMidiNoWithoutOpeningADevice) {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedSynth,
     ::testing::Values(Refused{"library_lacks_one_function", libs(QV_FLUID_LACKING_DIR), "",
-                              "libfluidsynth.so.3 is missing or cannot be loaded"},
-                      Refused{"soundfont_of_another_riff_form", QV_FAKE_ASOUND_DIR, "wave", "no soundfont"},
-                      Refused{"soundfont_without_a_form", QV_FAKE_ASOUND_DIR, "stub", "no soundfont"}),
+                              std::string("libfluidsynth.so.3 at ") + QV_FLUID_LACKING_DIR +
+                                  "/libfluidsynth.so.3 lacks fluid_synth_noteoff"},
+                      Refused{"soundfont_of_another_riff_form", QV_FAKE_ASOUND_DIR, "wave",
+                              "no soundfont: " + probe::temp_path("synth_refused_wave.sf2") +
+                                  " is a RIFF file of the form WAVE, not a soundfont"},
+                      Refused{"soundfont_without_a_form", QV_FAKE_ASOUND_DIR, "stub",
+                              "no soundfont: " + probe::temp_path("synth_refused_stub.sf2") +
+                                  " is too short for a soundfont"},
+                      Refused{"soundfont_missing", QV_FAKE_ASOUND_DIR, "missing",
+                              "no soundfont: " + probe::temp_path("synth_refused_missing.sf2") + " is missing"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The library passes every check of its files, so the output opens; the load
