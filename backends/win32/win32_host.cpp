@@ -469,7 +469,7 @@ void Win32Host::Impl::window_action(WindowAction action) {
         case WindowAction::Screenshot:
             if (screen != nullptr) std::fprintf(stderr, "quorvindelle: %s\n", save_screenshot(pictures_folder(), screen).c_str());
             break;
-        case WindowAction::None: break;
+        case WindowAction::ToGame: break;
     }
     tell_change(changed, action, fullscreen, zoom_before, zoom);
 }
@@ -572,7 +572,7 @@ bool Win32Host::Impl::key_down(unsigned vk, LPARAM lp, bool system) {
     const bool alt = GetKeyState(VK_MENU) < 0 || (system && (lp & (LPARAM(1) << 29)) != 0);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const WindowAction action = qv::window_action(window_key_of(vk), ctrl, alt);
-    swallow_char = action != WindowAction::None;
+    swallow_char = action != WindowAction::ToGame;
     if (swallow_char) {
         if (!repeat) window_action(action);
         return true;
