@@ -163,12 +163,22 @@ int main(int argc, char** argv) {
         std::unique_ptr<qv::MidiOut> midi;
         std::optional<qv::ConsoleState> state;
         qv::Ahead state_ahead;
-        qv::platform::Window window = qv::platform::open_window(
-            parsed.options, [&settings](std::string_view key, const std::string& value) { settings.set(key, value); },
-            [&] {
-                midi = qv::platform::make_midi_out(parsed.options);
-                state_ahead = qv::Ahead([&state] { state.emplace(); });
-            });
+        qv::WindowSettings settings_of_window;
+        settings_of_window.video_started = [&] {
+            midi = qv::platform::make_midi_out(parsed.options);
+            state_ahead = qv::Ahead([&state] { state.emplace(); });
+        };
+        settings_of_window.zoom = parsed.options.zoom;
+        settings_of_window.zoom_auto = parsed.options.zoom_auto;
+        // Without a zoom of the player's own, a window as large as the
+        // system makes its windows on that monitor, where it scales them.
+        settings_of_window.zoom_system = !parsed.options.zoom_chosen;
+        settings_of_window.fullscreen = parsed.options.fullscreen;
+        settings_of_window.integer_scale = parsed.options.integer_scale;
+        settings_of_window.changed = [&settings](std::string_view key, const std::string& value) {
+            settings.set(key, value);
+        };
+        qv::platform::Window window = qv::platform::open_window(settings_of_window);
         if (!window.host) {
             qv::platform::fail(window.why);
             return 1;

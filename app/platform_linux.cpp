@@ -32,14 +32,7 @@ void say(const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", l
 
 void fail(const std::string& line) { say(line); }
 
-Window open_window(const Options& options, WindowChanged changed, const std::function<void()>& started) {
-    WindowSettings settings;
-    settings.video_started = started;
-    settings.zoom = options.zoom;
-    settings.zoom_auto = options.zoom_auto;
-    settings.fullscreen = options.fullscreen;
-    settings.integer_scale = options.integer_scale;
-    settings.changed = std::move(changed);
+Window open_window(const WindowSettings& settings) {
     Window w;
     try {
         auto host = std::make_unique<SdlHost>(settings);

@@ -32,18 +32,9 @@ void fail(const std::string& line) {
     else win32_message_box(line);
 }
 
-Window open_window(const Options& options, WindowChanged changed, const std::function<void()>& started) {
+Window open_window(const WindowSettings& settings) {
     // Nothing of the window system needs to be alone when it starts.
-    if (started) started();
-    WindowSettings settings;
-    settings.zoom = options.zoom;
-    settings.zoom_auto = options.zoom_auto;
-    // Without a zoom of the player's own, the window is as large as the
-    // system makes windows on its monitor.
-    settings.zoom_system = !options.zoom_chosen;
-    settings.fullscreen = options.fullscreen;
-    settings.integer_scale = options.integer_scale;
-    settings.changed = std::move(changed);
+    if (settings.video_started) settings.video_started();
     Window w;
     try {
         auto host = std::make_unique<Win32Host>(settings);
