@@ -299,6 +299,18 @@ LRESULT Win32Host::Impl::message(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
+        case WM_WINDOWPOSCHANGING: {
+            // A size asked for from outside the frame's own sizing (another
+            // program, a window manager that draws the frame) is held to the
+            // same limit.
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+            if (!fullscreen && (pos->flags & SWP_NOSIZE) == 0) {
+                const SIZE full = outer_size(zoom);
+                pos->cx = std::min(pos->cx, static_cast<int>(full.cx));
+                pos->cy = std::min(pos->cy, static_cast<int>(full.cy));
+            }
+            break;
+        }
         case WM_SIZE:
             if (wp != SIZE_MINIMIZED) resized(LOWORD(lp), HIWORD(lp));
             return 0;
