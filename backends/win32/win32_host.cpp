@@ -81,6 +81,8 @@ F system_function(const wchar_t* module, const char* name) {
 
 using SetAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetAwarenessFn = HRESULT(WINAPI*)(int);
+using CurrentContextFn = HANDLE(WINAPI*)();
+using AwarenessFn = int(WINAPI*)(HANDLE);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using DpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
@@ -94,6 +96,11 @@ using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 void become_dpi_aware() {
     if (auto set = system_function<SetAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
         if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;  // per-monitor, version 2
+        // Already per-monitor aware (Wine makes every program so): nothing
+        // more to ask, and no library to load for it.
+        const auto current = system_function<CurrentContextFn>(L"user32.dll", "GetThreadDpiAwarenessContext");
+        const auto awareness = system_function<AwarenessFn>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
+        if (current != nullptr && awareness != nullptr && awareness(current()) == 2) return;
     }
     if (auto set = system_function<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
         const HRESULT r = set(2);  // per-monitor
