@@ -15,30 +15,12 @@ namespace {
 
 constexpr std::size_t kMaxFile = kKeptMaxBytes;
 
-bool empty_row(const BestTable::Row& r) { return r.score == 9999; }
-bool all_empty(const BestTable& t) {
-    for (const BestTable::Row& r : t.rows)
-        if (!empty_row(r)) return false;
-    return true;
-}
-
 bool whole(float v) { return std::isfinite(v) && std::floor(v) == v; }
 
 std::string shown(float v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
     return buf;
-}
-
-// The best-20 insertion: the first row with a higher score goes down.
-void insert_row(BestTable& t, const BestTable::Row& row) {
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        if (row.score < t.rows[i].score) {
-            for (std::size_t k = t.rows.size() - 1; k > i; --k) t.rows[k] = t.rows[k - 1];
-            t.rows[i] = row;
-            return;
-        }
-    }
 }
 
 // Whether the first line is "quorvindelle best N" with a version N above ours.
@@ -61,39 +43,13 @@ void check_kept_values(const BestTable& t) {
         const std::string row = "row " + std::to_string(i + 1) + ": ";
         if (!whole(r.score) || (r.score < 10 || r.score > 9999))
             throw BadTable(row + "the score " + shown(r.score) + " is not one a game can have (10 to 9998, or 9999 when empty)");
-        const float lowest = empty_row(r) ? 0 : 1;
+        const float lowest = r.empty() ? 0 : 1;
         if (!whole(r.level) || r.level < lowest || r.level > 4)
             throw BadTable(row + "the level " + shown(r.level) + " is not one of the levels 1 to 4");
         if (i > 0 && r.score < t.rows[i - 1].score)
             throw BadTable(row + "the score " + shown(r.score) + " is lower than the row before's " +
                            shown(t.rows[i - 1].score) + ": the rows are out of order");
     }
-}
-
-BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestTable& after) {
-    if (disk == before) return after;
-    BestTable out = disk;
-    if (after.player != before.player) out.player = after.player;
-    // A table cleared in the game is cleared on disk, whatever it held.
-    if (after.games == 0 && all_empty(after) && !(before.games == 0 && all_empty(before))) {
-        out.games = 0;
-        for (BestTable::Row& r : out.rows) r.score = 9999;
-        return out;
-    }
-    out.games = std::max(0.0f, static_cast<float>(disk.games + (after.games - before.games)));
-    // The game's new rows: those it has more often than it had before.
-    std::vector<BestTable::Row> old_rows;
-    for (const BestTable::Row& r : before.rows)
-        if (!empty_row(r)) old_rows.push_back(r);
-    for (const BestTable::Row& r : after.rows) {
-        if (empty_row(r)) continue;
-        const auto was = std::find(old_rows.begin(), old_rows.end(), r);
-        if (was != old_rows.end())
-            old_rows.erase(was);
-        else
-            insert_row(out, r);
-    }
-    return out;
 }
 
 std::string kept_folder() { return game_folder(GameFolder::Kept); }

@@ -84,8 +84,4 @@ private:
 // Throws BadTable naming the row.
 void check_kept_values(const BestTable& t);
 
-// The table on disk with what changed in a game from before to after applied
-// to it, as if that game had played on that table.
-BestTable merge_kept(const BestTable& disk, const BestTable& before, const BestTable& after);
-
 }  // namespace qv

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "app/settings.h"
 #include "backends/journal/journal.h"
 #include "backends/journal/journal_file.h"
+#include "console/ahead.h"
 #include "console/console.h"
 #include "console/top_level.h"
 #include "game/flow.h"
@@ -98,7 +98,7 @@ bool open_journals(const qv::Options& options, Journals& out) {
     try {
         // "-" is standard output, as --replay - reads standard input.
         if (options.record == "-") {
-            out.record_fd = qv::journal::open_standard_output();
+            out.record_fd = qv::journal::duplicate_stdout();
             if (out.record_fd < 0)
                 throw qv::journal::Error(std::string("cannot write the journal to standard output: ") + std::strerror(errno));
         } else if (!options.record.empty()) {
@@ -150,24 +150,42 @@ int main(int argc, char** argv) {
     // The player's settings fill in what the command line left out.
     qv::SettingsFile settings(qv::settings_path(), [](const std::string& line) { qv::platform::say(line); });
     settings.apply_to(parsed.options);
-    if (const std::string note = qv::zoom_note(parsed.options); !note.empty())
-        qv::platform::say(note);
+    if (const std::string note = qv::zoom_note(parsed.options); !note.empty()) qv::platform::say(note);
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {
-        // The MIDI output first: the built-in synth's soundfont loads
-        // while the window comes up. It goes before the window does.
-        std::unique_ptr<qv::MidiOut> midi = qv::platform::make_midi_out(parsed.options);
-        // The console's pictures are made meanwhile too, on a thread of
-        // their own: touching their megabytes first costs milliseconds.
-        std::future<qv::ConsoleState> state = std::async(std::launch::async, [] { return qv::ConsoleState{}; });
-        qv::platform::Window window = qv::platform::open_window(
-            parsed.options, [&settings](std::string_view key, const std::string& value) { settings.set(key, value); });
+        // The MIDI output and the console's pictures are started once the
+        // window system is up (no thread may run beside SDL's start), each
+        // on a thread of its own while the window comes up: the sequencer
+        // is opened and the built-in synth's files checked, and the
+        // pictures' megabytes are touched first there, which costs
+        // milliseconds. Work a thread has not begun when it is needed is
+        // done here instead. The MIDI output goes before the window does.
+        std::unique_ptr<qv::MidiOut> midi;
+        std::optional<qv::ConsoleState> state;
+        qv::Ahead state_ahead;
+        qv::WindowSettings settings_of_window;
+        settings_of_window.video_started = [&] {
+            midi = qv::platform::make_midi_out(parsed.options);
+            state_ahead = qv::Ahead([&state] { state.emplace(); });
+        };
+        settings_of_window.zoom = parsed.options.zoom;
+        settings_of_window.zoom_auto = parsed.options.zoom_auto;
+        // Without a zoom of the player's own, a window as large as the
+        // system makes its windows on that monitor, where it scales them.
+        settings_of_window.zoom_system = !parsed.options.zoom_chosen;
+        settings_of_window.fullscreen = parsed.options.fullscreen;
+        settings_of_window.integer_scale = parsed.options.integer_scale;
+        settings_of_window.changed = [&settings](std::string_view key, const std::string& value) {
+            settings.set(key, value);
+        };
+        qv::platform::Window window = qv::platform::open_window(settings_of_window);
         if (!window.host) {
             qv::platform::fail(window.why);
             return 1;
         }
-        const int status = run(window, *midi, parsed.options, journals, state.get());
+        state_ahead.wait();
+        const int status = run(window, *midi, parsed.options, journals, std::move(*state));
         midi.reset();
         return status;
     });

@@ -86,7 +86,8 @@ const std::vector<OptionRow>& all_options() {
         r.insert(r.end(), {
             OptionRow{"--record", "FILE", "write a journal of the run to FILE (-: standard output), to replay it later",
                       [](Options& o, std::string_view v) { return set_file(o.record, v); }},
-            OptionRow{"--replay", "FILE", "play the journal FILE (-: standard input) back in the window; closing the window ends it",
+            OptionRow{"--replay", "FILE",
+                      "play the journal FILE (-: standard input) back in the window; closing the window ends it",
                       [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
             OptionRow{"--keep-best", "", keep_best_help(),
                       [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "backends/sdl/window_settings.h"
 #include "console/host.h"
 #include "console/midi_out.h"
 
@@ -32,10 +33,6 @@ void say(const std::string& line);
 // or shown in a message box where nothing would show it.
 void fail(const std::string& line);
 
-// Told when the player changes the zoom or fullscreen with the window's own
-// keys: the settings file's key and its new value.
-using WindowChanged = std::function<void(std::string_view key, const std::string& value)>;
-
 struct Window {
     std::unique_ptr<Host> host;  // none: the window could not be opened
     // Takes the window off the screen at once; the host stays usable.
@@ -43,12 +40,13 @@ struct Window {
     std::string why;  // what kept it from opening, as one line
 };
 
-// The window, as the options ask for it: at the top-left, black, with the
-// keyboard focus.
-Window open_window(const Options& options, WindowChanged changed);
+// The window as settings has it: at the top-left, black, with the keyboard
+// focus. Its video_started is called once the window system is up and
+// before the window is made (other threads may run from then on).
+Window open_window(const WindowSettings& settings);
 
-// The MIDI output the options ask for. Made before the window, so that an
-// output that loads slowly loads while the window comes up.
+// The MIDI output the options ask for, made in the window's video_started,
+// so that an output that loads slowly loads while the window comes up.
 std::unique_ptr<MidiOut> make_midi_out(const Options& options);
 
 }  // namespace qv::platform

@@ -32,13 +32,7 @@ void say(const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", l
 
 void fail(const std::string& line) { say(line); }
 
-Window open_window(const Options& options, WindowChanged changed) {
-    WindowSettings settings;
-    settings.zoom = options.zoom;
-    settings.zoom_auto = options.zoom_auto;
-    settings.fullscreen = options.fullscreen;
-    settings.integer_scale = options.integer_scale;
-    settings.changed = std::move(changed);
+Window open_window(const WindowSettings& settings) {
     Window w;
     try {
         auto host = std::make_unique<SdlHost>(settings);

@@ -236,6 +236,8 @@ void main_menu_loop(Game& g) {
     for (;;) {
         g.con.TICK();
         FMENU1(g, 19, 3, 39, kMainMenuItems, g.MenuSel);
+        // Each item starts from the table as it is kept now, another game's rows included.
+        catch_up_kept(g);
         run_menu_item(g, to_index(g.MenuSel));
     }
 }

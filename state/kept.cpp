@@ -1,5 +1,6 @@
 #include "state/kept.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,23 @@ std::string number(const Single& v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
     return buf;
+}
+
+bool all_empty(const BestTable& t) {
+    for (const BestTable::Row& r : t.rows)
+        if (!r.empty()) return false;
+    return true;
+}
+
+// The best-20 insertion: the first row with a higher score goes down.
+void insert_row(BestTable& t, const BestTable::Row& row) {
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        if (row.score < t.rows[i].score) {
+            for (std::size_t k = t.rows.size() - 1; k > i; --k) t.rows[k] = t.rows[k - 1];
+            t.rows[i] = row;
+            return;
+        }
+    }
 }
 
 int hex_digit(char c) {
@@ -170,6 +188,32 @@ BestTable parse_table_lines(const std::vector<std::string>& lines) {
     return t;
 }
 
+BestTable merge_kept(const BestTable& kept, const BestTable& before, const BestTable& after) {
+    if (kept == before) return after;
+    BestTable out = kept;
+    if (after.player != before.player) out.player = after.player;
+    // A table cleared in the game is cleared where it is kept, whatever it held.
+    if (after.games == 0 && all_empty(after) && !(before.games == 0 && all_empty(before))) {
+        out.games = 0;
+        for (BestTable::Row& r : out.rows) r.score = 9999;
+        return out;
+    }
+    out.games = std::max(0.0f, static_cast<float>(kept.games + (after.games - before.games)));
+    // The game's new rows: those it has more often than it had before.
+    std::vector<BestTable::Row> old_rows;
+    for (const BestTable::Row& r : before.rows)
+        if (!r.empty()) old_rows.push_back(r);
+    for (const BestTable::Row& r : after.rows) {
+        if (r.empty()) continue;
+        const auto was = std::find(old_rows.begin(), old_rows.end(), r);
+        if (was != old_rows.end())
+            old_rows.erase(was);
+        else
+            insert_row(out, r);
+    }
+    return out;
+}
+
 void load_kept(Game& g) {
     if (!g.store) return;
     if (const std::optional<BestTable> t = g.store->load()) set_best_table(g, *t);
@@ -177,6 +221,11 @@ void load_kept(Game& g) {
 
 void keep(Game& g) {
     if (g.store) g.store->changed(best_table_of(g));
+}
+
+void catch_up_kept(Game& g) {
+    if (!g.store) return;
+    if (const std::optional<BestTable> t = g.store->changed_elsewhere(best_table_of(g))) set_best_table(g, *t);
 }
 
 }  // namespace qv

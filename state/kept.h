@@ -29,6 +29,7 @@ struct BestTable {
     struct Row {
         Single score = 9999, level = 0;
         Fixed12 name;
+        bool empty() const { return score == 9999; }
         bool operator==(const Row&) const = default;
     };
     Fixed12 player;
@@ -56,7 +57,16 @@ public:
     virtual std::optional<BestTable> load() = 0;
     // After every change: a new row, a cleared table, a new name.
     virtual void changed(const BestTable& t) = 0;
+    // Where another game keeps the same table at the same time: the table as
+    // that game left it, with what changed in this one since its last load or
+    // change (now) applied to it; nothing while no other game changed it.
+    virtual std::optional<BestTable> changed_elsewhere(const BestTable& /*now*/) { return std::nullopt; }
 };
+
+// The table kept elsewhere with what changed in a game from before to after
+// applied to it, as if that game had played on that table: a new row goes in
+// at its rank, a cleared table is cleared, a new name is the name.
+BestTable merge_kept(const BestTable& kept, const BestTable& before, const BestTable& after);
 
 // The store of a replay: the table its journal holds, and nothing is kept.
 class FixedScoreStore : public ScoreStore {
@@ -69,8 +79,10 @@ private:
     std::optional<BestTable> table_;
 };
 
-// The game's two calls: at start-up, and after a change.
+// The game's calls: at start-up, after a change, and at the main menu,
+// where it takes up what another game kept meanwhile.
 void load_kept(Game& g);
 void keep(Game& g);
+void catch_up_kept(Game& g);
 
 }  // namespace qv

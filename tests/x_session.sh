@@ -153,36 +153,38 @@ start_app() {
     wid=$(window_id)
 }
 
-# close_game WHAT: asks the window $wid to close (with the x_close tool in
-# $xclose) and waits for the program under test to end with status 0; WHAT
-# names the step in a failure.
-close_game() {
-    "$xclose" "$wid" || fail "cannot send the close request"
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$1: the game still runs after a close request"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
-}
-
-# placement_pictures HEADLESS: the headless runner's pictures of the main menu,
-# the placement of frame 1 and the ball placed by a click at picture pixel
-# (290, 17) (world y 702 - 1 - 17 = 684, given as the runner counts it), as
-# menu_want.png, placement_want.png and placed_want.png in $work.
+# placement_pictures HEADLESS [X Y]: the headless runner's pictures of the
+# main menu, the placement of frame 1 and the ball placed by a click at
+# picture pixel (X, Y), by default (290, 17) (the runner counts y from the
+# bottom: 702 - Y), as menu_want.png, placement_want.png and placed_want.png
+# in $work.
 placement_pictures() {
-    cat >"$work/placement.script" <<'SCRIPT'
+    cat >"$work/placement.script" <<SCRIPT
 idle
 shot menu_want.png
 Enter
 wait 1
 idle
 shot placement_want.png
-click 290 685
+click ${2:-290} $((702 - ${3:-17}))
 wait 1
 idle
 shot placed_want.png
 SCRIPT
     (cd "$work" && "$1" placement.script >headless.log 2>&1) || fail "headless run: $(cat "$work/headless.log")"
+}
+
+# close_game [WHAT]: ends the game in window $wid with a close request
+# ($xclose) and checks it ends with status 0 within 5 s; WHAT (default
+# $test_case) names it in a failure.
+close_game() {
+    local what=${1:-$test_case} status
+    "$xclose" "$wid" || fail "cannot send the close request"
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "$what: the game still runs after a close request"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$what: the game ended with status $status: $(cat "$work/app.err")"
 }
 
 # picture: a checksum of the window $wid as the X server has it.

@@ -292,7 +292,7 @@ RecordingHost::RecordingHost(Host& inner, int fd, const std::string& path)
     // Only a regular file holds an older journal; a device or a pipe is written
     // as it is, and so is a file opened for appending (standard output given as >>).
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && !appends(fd_) && ::ftruncate(fd_, 0) != 0) {
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && !opened_for_appending(fd_) && ::ftruncate(fd_, 0) != 0) {
         std::fprintf(stderr, "quorvindelle: the journal %s cannot be emptied (%s); recording stops\n", path_.c_str(),
                      std::strerror(errno));
         ::close(fd_);

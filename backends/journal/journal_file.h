@@ -1,6 +1,6 @@
 #pragma once
-// The calls of the recorder that differ between systems: opening the
-// journal for writing, one file per platform (journal_file_posix.cpp,
+// The calls of the recorder that differ between systems: opening the journal
+// for writing, one file per platform (journal_file_posix.cpp,
 // journal_file_windows.cpp).
 
 #include <string>
@@ -13,13 +13,13 @@ namespace qv::journal {
 // set when it cannot be opened.
 int open_for_writing(const std::string& path, bool create_only);
 
-// A descriptor of its own on standard output (--record -), its bytes written
-// as they are and kept from programs the game starts. Returns -1 with errno
-// set when there is none.
-int open_standard_output();
+// Standard output's descriptor duplicated, for a journal written there
+// (--record -), its bytes written as they are and kept from programs the game
+// starts. Returns -1 with errno set when it cannot be had.
+int duplicate_stdout();
 
-// Whether `fd` adds to the end of what its file holds (standard output given
-// as >>), so that the recorder leaves the older bytes alone.
-bool appends(int fd);
+// Whether fd was opened for appending (standard output given as >>); false
+// where the system cannot tell.
+bool opened_for_appending(int fd);
 
 }  // namespace qv::journal

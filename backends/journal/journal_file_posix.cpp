@@ -10,11 +10,11 @@ int open_for_writing(const std::string& path, bool create_only) {
     return ::open(path.c_str(), how, 0644);
 }
 
-int open_standard_output() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
-
-bool appends(int fd) {
+bool opened_for_appending(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_APPEND) != 0;
 }
+
+int duplicate_stdout() { return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0); }
 
 }  // namespace qv::journal

@@ -4,8 +4,6 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-
 namespace qv::journal {
 
 // Binary: the C runtime would otherwise write every newline as CR LF, and a
@@ -15,15 +13,13 @@ int open_for_writing(const std::string& path, bool create_only) {
     return ::_open(path.c_str(), how, _S_IREAD | _S_IWRITE);
 }
 
-int open_standard_output() {
+int duplicate_stdout() {
     const int fd = ::_dup(1);
     if (fd >= 0) ::_setmode(fd, _O_BINARY);
     return fd;
 }
 
-// The system does not say how a handle was opened; the command processor's >>
-// leaves the handle at the file's end, where a file opened to be written
-// afresh is at its start.
-bool appends(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR) > 0; }
+// The C runtime keeps whether it appends to itself.
+bool opened_for_appending(int) { return false; }
 
 }  // namespace qv::journal

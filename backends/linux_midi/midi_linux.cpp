@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backends/linux_midi/midi_linux_seq.h"
+#include "console/ahead.h"
 #include "backends/linux_midi/midi_linux_synth.h"
 
 namespace qv {
@@ -20,12 +21,19 @@ constexpr std::int32_t kHandle = 1;
 // so that a player can route the notes elsewhere with aconnect.
 class LinuxMidiOut : public MidiOut {
 public:
-    // Whether the built-in synth, where it may be the output, can play is
-    // looked into at once, while the window comes up; it loads only once it
-    // is chosen.
+    // What the choice needs is found out at once, on a thread of its own
+    // while the window comes up: the sequencer opened (ALSA reads its
+    // configuration files for it, about a millisecond) and its ports listed,
+    // and whether the built-in synth, where it may be the output, can play.
+    // The synth loads only once it is chosen.
     explicit LinuxMidiOut(MidiChoice choice) : choice_(std::move(choice)) {
         if (!choice_.soundfont.empty()) builtin_.use_soundfont(choice_.soundfont);
-        if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin) builtin_.check_ahead();
+        if (choice_.kind == MidiChoice::Kind::None) return;
+        ahead_ = Ahead([this] {
+            look_at_sequencer();
+            if (choice_.kind == MidiChoice::Kind::Automatic || choice_.kind == MidiChoice::Kind::Builtin)
+                builtin_.check();
+        });
     }
 
     unsigned num_devs() override {
@@ -61,18 +69,27 @@ private:
     std::optional<seq::Port> dest_;
     bool chosen_ = false;
     bool opened_ = false;
+    // Written by the look ahead (on its thread, or in choose()); read after it.
+    bool have_seq_ = false;
+    std::vector<seq::Port> ports_;
+    Ahead ahead_;  // last: it goes first, before what it uses
+
+    void look_at_sequencer() {
+        have_seq_ = seq_.open();
+        if (have_seq_) {
+            seq_.create_port();
+            ports_ = seq_.ports();
+        }
+    }
 
     void choose() {
         if (chosen_) return;
         chosen_ = true;
         using Kind = MidiChoice::Kind;
         if (choice_.kind == Kind::None) return;
-        std::vector<seq::Port> ports;
-        const bool have_seq = seq_.open();
-        if (have_seq) {
-            seq_.create_port();
-            ports = seq_.ports();
-        }
+        ahead_.wait();
+        const bool have_seq = have_seq_;
+        const std::vector<seq::Port>& ports = ports_;
         if (choice_.kind == Kind::Builtin) {
             if (builtin_.start()) return;
             std::fprintf(stderr, "quorvindelle: no sound: the built-in synth cannot play: %s\n", builtin_.why_not().c_str());

@@ -108,9 +108,10 @@ const std::vector<std::string>& fluid_functions() {
 
 BuiltinSynth::~BuiltinSynth() { stop(); }
 
-void BuiltinSynth::check_ahead() {
-    if (checker_.joinable() || checked_) return;
-    checker_ = std::thread([this] { check_files(); });
+void BuiltinSynth::check() {
+    if (checked_) return;
+    check_files();
+    checked_ = true;
 }
 
 // Reads files only: the library's ELF tables and those of what it needs, and
@@ -123,19 +124,13 @@ void BuiltinSynth::check_files() {
     soundfont_ok_ = soundfont_why_.empty();
 }
 
-void BuiltinSynth::wait_checked() {
-    if (checker_.joinable()) checker_.join();
-    else if (!checked_) check_files();
-    checked_ = true;
-}
-
 bool BuiltinSynth::start() {
     if (running()) return true;
     // The library first, then the audio driver (it fails at once where there
     // is none), then the soundfont, and the device last: no device opens for
     // a synth that cannot play. All of it is known without loading FluidSynth,
     // which then loads behind the open.
-    wait_checked();
+    check();
     const auto cannot = [this](const std::string& why) {
         why_not_ = why;
         close_audio();
@@ -314,7 +309,6 @@ bool BuiltinSynth::device_open() {
 void BuiltinSynth::stop() {
     close_audio();
     wait_loaded(LoadAsked::Never);
-    if (checker_.joinable()) checker_.join();
     if (void* synth = synth_.exchange(nullptr)) api_->delete_synth(synth);
     if (settings_) api_->delete_settings(settings_);
     settings_ = nullptr;

@@ -71,13 +71,14 @@ public:
     BuiltinSynth& operator=(const BuiltinSynth&) = delete;
 
     // Loads this soundfont only, instead of trying the usual ones (before
-    // check_ahead and start).
+    // check and start).
     void use_soundfont(std::string path) { only_soundfont_ = std::move(path); }
-    // Starts finding out from the files alone whether FluidSynth would load
-    // and a soundfont is there, on a thread of its own, so that it overlaps
-    // the window's start. Nothing is loaded. Optional: start() checks
-    // whatever was not checked ahead.
-    void check_ahead();
+    // Finds out from the files alone whether FluidSynth would load and a
+    // soundfont is there; nothing is loaded. The MIDI output has it done
+    // ahead, on a thread of its own while the window starts, and waits for
+    // it before start(). Optional: start() checks whatever was not checked
+    // before.
+    void check();
     // Opens the audio device (paused) for a synth that can play: FluidSynth's
     // library is there with every function the synth uses, SDL's audio opens
     // and a soundfont is readable. The library is then loaded and the
@@ -113,8 +114,8 @@ private:
     std::mutex load_mutex_;
     std::condition_variable load_wake_;
     LoadAsked load_asked_ = LoadAsked::No;  // under load_mutex_
-    // The check of the files, written by the checker; read after joining it.
-    std::thread checker_;
+    // The check of the files, written by check(); read after it, or after
+    // joining the thread that ran it.
     bool checked_ = false;
     bool library_ok_ = false;
     std::string library_why_;  // what the check found wrong with the library
@@ -156,7 +157,6 @@ private:
     static std::string sound_server_fault();
     static std::string no_device(const std::string& server_fault);
     void check_files();
-    void wait_checked();
     void load();
     bool load_synth(const FluidApi* a);
     void wait_loaded(LoadAsked why = LoadAsked::Now);

@@ -22,6 +22,7 @@
 
 #include "console/cp932.h"
 #include "console/picture_file.h"
+#include "backends/sdl/window_keys.h"
 #include "backends/sdl/window_view.h"
 #include "console/keys.h"
 #include "console/screen.h"
@@ -48,6 +49,9 @@ constexpr std::int64_t kNoDeadline = INT64_MAX;
 constexpr std::int64_t kImLookUs = 250000;
 constexpr std::int64_t kImCommitLookUs = 10000;
 constexpr std::int64_t kImCommitWindowUs = 150000;
+// How long a new window waits for the window manager to tell its frame
+// (none comes without a window manager) before its start size is final.
+constexpr std::int64_t kFrameWaitUs = 1000000;
 
 struct KeyEntry {
     SDL_Keycode sym;
@@ -187,15 +191,6 @@ bool x11_black_background([[maybe_unused]] SDL_Window* window, [[maybe_unused]] 
 
 }  // namespace
 
-std::string zoom_text(double zoom) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", zoom);
-    std::string s = buf;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 int key_char_code(int sym, unsigned mod) {
     if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return -1;
     const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -242,6 +237,8 @@ struct SdlHost::Impl {
     std::int64_t beep_done_us = 0;
     // The X server paints the window black until the first present.
     bool black_background = false;
+    // Whether a servicing that does not wait has read the window's events yet.
+    bool events_read = false;
     // Whether input-method text may come in beside the window's events, and
     // when the last key went down.
     bool input_method = false;
@@ -258,7 +255,16 @@ struct SdlHost::Impl {
     double zoom = 1;
     Scaling scaling = Scaling::Sharp;
     bool fullscreen = false;
-    std::function<void(std::string_view, const std::string&)> changed;
+    WindowChanged changed;
+    // The zoom asked for at start (automatic: the largest that fits). The
+    // window's frame counts in what fits, and it is known only once the
+    // window manager has framed the window: until then (or until the wait
+    // is over, or the player zooms) the start size is sized again as the
+    // frame becomes known.
+    double asked_zoom = 1;
+    bool asked_auto = false;
+    bool sizing = false;
+    std::int64_t sizing_until = 0;
     bool clear_window = false;  // the next present paints the margins black first
     const std::uint32_t* screen = nullptr;  // the console's picture, once presented
     std::vector<std::uint32_t> scratch;     // for a window of another pixel format
@@ -271,6 +277,9 @@ struct SdlHost::Impl {
     void open_window(const WindowSettings& settings);
     void set_zoom(double z);
     double fit_factor() const;
+    void size_to_screen(bool final);
+    void check_frame();
+    void keep_on_screen();
     double density() const;
     void toggle_fullscreen();
     void relayout();
@@ -315,6 +324,7 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
         SDL_Quit();
         throw err;
     }
+    if (settings.video_started) settings.video_started();
     // On X11 the picture goes to the window through SDL's plain framebuffer
     // (shared memory): exact pixels, no GPU round trip, and the window is not
     // re-created behind our back, which would drop its size limit. On Wayland
@@ -350,10 +360,12 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
     // so that menus and key waits see plain keys, not an input method.
     SDL_StopTextInput();
     scaling = settings.integer_scale ? Scaling::Integer : Scaling::Sharp;
-    if (settings.zoom_auto)
-        set_zoom(fit_factor());
-    else if (settings.zoom != 1)
-        set_zoom(settings.zoom);
+    asked_zoom = settings.zoom;
+    asked_auto = settings.zoom_auto;
+    sizing = true;
+    sizing_until = monotonic_us() + kFrameWaitUs;
+    check_frame();
+    if (sizing) size_to_screen(false);
     if (settings.fullscreen) toggle_fullscreen();
     update_refresh();
     input_method = input_method_configured();
@@ -369,6 +381,45 @@ double SdlHost::Impl::fit_factor() const {
     const int d = SDL_GetWindowDisplayIndex(window);
     if (d < 0 || SDL_GetDisplayUsableBounds(d, &usable) != 0) return kMaxZoom;
     return factor_to_fit(usable.w - left - right, usable.h - top - bottom, kWindowW, kWindowH, scaling);
+}
+
+// The start size: the asked zoom, cut to what fits the screen with the frame
+// as far as it is known. Once final, a zoom that was cut is said in one line.
+void SdlHost::Impl::size_to_screen(bool final) {
+    const StartZoom z = start_zoom(asked_zoom, asked_auto, fit_factor(), scaling);
+    set_zoom(z.factor);
+    if (!final || !z.cut) return;
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    std::fprintf(stderr, "quorvindelle: zoom %s does not fit the screen (%dx%d to use, frame included): the window opens at zoom %s%s\n",
+                 zoom_text(scaling == Scaling::Integer ? std::floor(asked_zoom + 1e-6) : asked_zoom).c_str(), usable.w,
+                 usable.h, zoom_text(z.factor).c_str(), z.factor < 1 ? ", scaled down" : "");
+}
+
+// The start size is final once the window's frame is known, or the wait for
+// it is over.
+void SdlHost::Impl::check_frame() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const bool framed = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+                        (top > 0 || left > 0 || bottom > 0 || right > 0);
+    if (!framed && monotonic_us() < sizing_until) return;
+    sizing = false;
+    size_to_screen(true);
+}
+
+// The window with its frame is moved back inside the screen's usable area
+// where it sticks out (as far as it fits at all).
+void SdlHost::Impl::keep_on_screen() {
+    SDL_Rect usable{};
+    const int d = SDL_GetWindowDisplayIndex(window);
+    if (fullscreen || d < 0 || SDL_GetDisplayUsableBounds(d, &usable) != 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    const int nx = std::max(usable.x + left, std::min(x, usable.x + usable.w - right - w));
+    const int ny = std::max(usable.y + top, std::min(y, usable.y + usable.h - bottom - h));
+    if (nx != x || ny != y) SDL_SetWindowPosition(window, nx, ny);
 }
 
 // Surface pixels per window unit: 1, or 2 and more where the window's
@@ -447,8 +498,12 @@ void SdlHost::Impl::window_event(const SDL_WindowEvent& w, std::vector<HostEvent
         resized = true;
         out.push_back({HostEvent::Kind::Repaint});
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
+        resized = true;
+        out.push_back({HostEvent::Kind::Repaint});
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
         out.push_back({HostEvent::Kind::Repaint});
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -542,6 +597,13 @@ void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
     if (impl_->window == nullptr) return;
     impl_->close_beep_when_done();
     if (wait_ms == 0) {
+        // The first picture goes out before the first events are read:
+        // reading them costs the round trips SDL makes to the server on
+        // gaining the focus (milliseconds). Nothing is lost: the next
+        // servicing reads them.
+        const bool first = !impl_->events_read;
+        impl_->events_read = true;
+        if (first && impl_->black_background) return;
         impl_->drain(out);
         return;
     }
@@ -553,6 +615,7 @@ void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
 void SdlHost::Impl::drain(std::vector<HostEvent>& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) translate(e, out);
+    if (sizing) check_frame();
 }
 
 // Sleeps on the display connection until an event the console sees arrives,
@@ -614,11 +677,12 @@ bool SdlHost::Impl::x11_flush_and_queued() const {
 }
 
 // What the host itself must look at again without an event to wake it: the
-// beep's device, to be closed once the tone has played, and an input method's
-// text while text input is on.
+// beep's device, to be closed once the tone has played, an input method's
+// text while text input is on, and the end of the wait for the window's frame.
 std::int64_t SdlHost::Impl::own_deadline_us(std::int64_t now) const {
     std::int64_t t = kNoDeadline;
     if (beep_dev != 0) t = std::max(beep_done_us, now + 10000);
+    if (sizing) t = std::min(t, sizing_until);
     if (input_method && SDL_IsTextInputActive() == SDL_TRUE)
         t = std::min(t, now + (now - last_key_us < kImCommitWindowUs ? kImCommitLookUs : kImLookUs));
     return t;
@@ -682,10 +746,14 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
 }
 
 // The layout is made in the surface's pixels, which on a high-density
-// output are more than the window's units.
+// output are more than the window's units. A maximized window is laid out as
+// fullscreen is, the picture scaled to fit and centred on black: the window
+// never grows past its zoom where the window manager keeps to its largest
+// size, but a Wayland frame's maximize button (libdecor's) enlarges it all
+// the same.
 void SdlHost::Impl::relayout() {
     const WindowView before = view;
-    if (fullscreen) {
+    if (fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0) {
         int w = 0, h = 0;
         fullscreen_size(w, h);
         const double d = density();
@@ -724,15 +792,17 @@ void SdlHost::Impl::set_text_rect() {
 
 // The window's size follows the zoom; its largest size is the zoomed full
 // size, so it still shrinks but never grows past it. Integer scaling takes
-// the zoom's whole part.
+// the zoom's whole part; below 1 (a screen smaller than the picture) the
+// picture is scaled down either way.
 void SdlHost::Impl::set_zoom(double z) {
-    z = std::clamp(z, 1.0, double(kMaxZoom));
-    if (scaling == Scaling::Integer) z = std::floor(z + 1e-6);
+    z = std::clamp(z, kMinFactor, double(kMaxZoom));
+    if (scaling == Scaling::Integer && z >= 1) z = std::floor(z + 1e-6);
     if (std::abs(z - zoom) < 1e-6) return;
     zoom = z;
     if (!fullscreen) {
         SDL_SetWindowMaximumSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
         SDL_SetWindowSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
+        keep_on_screen();
     }
     relayout();
     show_rows(0, kWindowH);
@@ -759,25 +829,27 @@ void SdlHost::Impl::toggle_fullscreen() {
 // key's repeats do nothing more.
 bool SdlHost::Impl::window_key(const SDL_Keysym& k, bool repeat) {
     const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
-    int action = 0;
-    if (k.sym == SDLK_F11 || (alt && !ctrl && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER))) action = 1;
+    WindowKey key = WindowKey::Other;
+    if (k.sym == SDLK_F11) key = WindowKey::F11;
+    else if (k.sym == SDLK_F12) key = WindowKey::F12;
+    else if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) key = WindowKey::Enter;
     // The keypad's keys by their place too: with Ctrl+Alt, X11's usual
     // keymap turns them into its own video-mode keys.
-    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS ||
-                             k.scancode == SDL_SCANCODE_KP_PLUS))
-        action = 2;
-    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS))
-        action = 3;
-    else if (k.sym == SDLK_F12) action = 4;
-    if (action == 0) return false;
+    else if (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS || k.scancode == SDL_SCANCODE_KP_PLUS)
+        key = WindowKey::Plus;
+    else if (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS)
+        key = WindowKey::Minus;
+    const WindowAction action = window_action(key, ctrl, alt);
+    if (action == WindowAction::ToGame) return false;
     if (repeat) return true;
+    // The player's own choice ends the start's sizing.
+    if (action != WindowAction::Screenshot) sizing = false;
     const double zoom_before = zoom;
-    if (action == 1) toggle_fullscreen();
-    if (action == 2) set_zoom(step_zoom(zoom, +1, fit_factor(), scaling));
-    if (action == 3) set_zoom(step_zoom(zoom, -1, fit_factor(), scaling));
-    if (action == 4) screenshot();
-    if (changed && action == 1) changed("fullscreen", fullscreen ? "yes" : "no");
-    if (changed && zoom != zoom_before) changed("zoom", zoom_text(zoom));
+    if (action == WindowAction::Fullscreen) toggle_fullscreen();
+    if (action == WindowAction::ZoomIn || action == WindowAction::ZoomOut)
+        set_zoom(zoom_after(action, zoom, fit_factor(), scaling));
+    if (action == WindowAction::Screenshot) screenshot();
+    tell_change(changed, action, fullscreen, zoom_before, zoom);
     return true;
 }
 
@@ -804,22 +876,7 @@ static std::string pictures_folder() {
 // input method's composition), named by the local date and time.
 void SdlHost::Impl::screenshot() {
     if (screen == nullptr) return;
-    const std::filesystem::path dir = pictures_folder();
-    std::error_code ec, made;
-    std::filesystem::create_directories(dir, made);
-    const time_t now = time(nullptr);
-    tm t{};
-    localtime_r(&now, &t);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "quorvindelle-%Y-%m-%d-%H%M%S", &t);
-    std::filesystem::path path = dir / (std::string(stamp) + ".png");
-    for (int n = 2; std::filesystem::exists(path, ec); ++n)
-        path = dir / (std::string(stamp) + "-" + std::to_string(n) + ".png");
-    if (write_png(path.string(), screen, kWindowW, kWindowH))
-        std::fprintf(stderr, "quorvindelle: screenshot saved to %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s (%s)\n", path.c_str(),
-                     made ? made.message().c_str() : std::strerror(errno));
+    std::fprintf(stderr, "quorvindelle: %s\n", save_screenshot(pictures_folder(), screen).c_str());
 }
 
 // The input method's composition, drawn over the caret's cell; the window

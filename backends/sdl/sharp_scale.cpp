@@ -24,8 +24,18 @@ namespace qv {
 // is a whole number: picture pixel i spans [i*m, (i+1)*m) and output pixel o
 // spans [o*n, (o+1)*n).
 ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
-    assert(n >= 1 && m >= n);
+    assert(n >= 1 && m >= 1);
+    // What each output pixel covers, for scaling by area.
     first_.resize(static_cast<std::size_t>(m));
+    cover_start_.assign(1, 0);
+    for (int o = 0; o < m; ++o) {
+        const std::int64_t start = std::int64_t(o) * n, end = start + n;
+        first_[static_cast<std::size_t>(o)] = static_cast<int>(start / m);
+        for (std::int64_t i = start / m; i * m < end; ++i)
+            amount_.push_back(static_cast<std::uint32_t>(std::min((i + 1) * m, end) - std::max(i * m, start)));
+        cover_start_.push_back(static_cast<std::int32_t>(amount_.size()));
+    }
+    if (m < n) return;
     second_.resize(static_cast<std::size_t>(m));
     weight_.resize(static_cast<std::size_t>(m));
     for (int o = 0; o < m; ++o) {
@@ -34,7 +44,6 @@ ScaleAxis::ScaleAxis(int n, int m) : n_(n), m_(m) {
         const std::int64_t edge = std::int64_t(i + 1) * m;
         unsigned w = 256;
         if (edge < end) w = static_cast<unsigned>(((edge - start) * 256 + n / 2) / n);
-        first_[static_cast<std::size_t>(o)] = i;
         second_[static_cast<std::size_t>(o)] = std::min(i + 1, n - 1);
         weight_[static_cast<std::size_t>(o)] = static_cast<std::uint16_t>(w);
     }
@@ -117,6 +126,7 @@ int fill_runs(const std::int32_t* start, const std::uint32_t* src, const std::ui
 // the pixel itself), so that no pixel needs a test: edges and insides
 // alternate irregularly at a fractional factor, and a test would mispredict.
 void sharp_scale_row(const ScaleAxis& ax, const std::uint32_t* src, std::uint32_t* out, int count) {
+    assert(!ax.shrinks());
     count = std::min(count, ax.output_size());
     const int n = ax.picture_size(), run = ax.longest_run();
     const std::int32_t* start = ax.starts();
@@ -154,12 +164,58 @@ QV_BLEND_CLONES void blend_row(const std::uint32_t* a32, const std::uint32_t* b3
 
 }  // namespace
 
+namespace {
+
+// Made smaller: each output pixel is the sum of the picture's channels over
+// the area it covers, first along x (per picture row) and then along y,
+// divided by that area (n_x * n_y units) and rounded. The largest sum,
+// 640 * 702 * 255, fits 32 bits.
+void area_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
+                     std::uint32_t* dst, int pitch, int count) {
+    const auto n = static_cast<std::size_t>(count) * 3;
+    std::vector<std::uint32_t> along_x(n), sum(n);
+    int held = -1;
+    const std::uint32_t area = static_cast<std::uint32_t>(ax.picture_size()) * static_cast<std::uint32_t>(ay.picture_size());
+    for (int o = o0; o < o1; ++o) {
+        std::fill(sum.begin(), sum.end(), 0u);
+        const std::uint32_t* rows = ay.cover_amounts(o);
+        for (int k = 0; k < ay.cover_count(o); ++k) {
+            const int r = ay.cover_first(o) + k;
+            if (r != held) {
+                const std::uint32_t* src = row(r);
+                for (int x = 0; x < count; ++x) {
+                    const std::uint32_t* amount = ax.cover_amounts(x);
+                    const std::uint32_t* p = src + ax.cover_first(x);
+                    std::uint32_t ch[3] = {0, 0, 0};
+                    for (int j = 0; j < ax.cover_count(x); ++j)
+                        for (int b = 0; b < 3; ++b) ch[b] += amount[j] * ((p[j] >> (8 * b)) & 0xFF);
+                    for (int b = 0; b < 3; ++b) along_x[static_cast<std::size_t>(x) * 3 + b] = ch[b];
+                }
+                held = r;
+            }
+            for (std::size_t i = 0; i < n; ++i) sum[i] += rows[k] * along_x[i];
+        }
+        std::uint32_t* out = dst + static_cast<std::size_t>(o - o0) * pitch;
+        for (int x = 0; x < count; ++x) {
+            std::uint32_t p = 0;
+            for (int b = 0; b < 3; ++b) p |= ((sum[static_cast<std::size_t>(x) * 3 + b] + area / 2) / area) << (8 * b);
+            out[x] = p;
+        }
+    }
+}
+
+}  // namespace
+
 void sharp_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
                       std::uint32_t* dst, int pitch, int count) {
     o0 = std::max(o0, 0);
     o1 = std::min(o1, ay.output_size());
     count = std::min(count, ax.output_size());
     if (o0 >= o1 || count <= 0) return;
+    if (ax.shrinks() || ay.shrinks()) {
+        area_scale_rows(ax, ay, row, o0, o1, dst, pitch, count);
+        return;
+    }
     // Two picture rows scaled along x: the one an output row starts in and
     // the next, which a row on a block edge blends with.
     std::vector<std::uint32_t> buf(static_cast<std::size_t>(count) * 2);

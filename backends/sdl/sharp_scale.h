@@ -1,10 +1,13 @@
 #pragma once
-// Sharp scaling of a picture by any factor of at least 1, without SDL: every
-// output pixel that lies wholly inside one picture pixel takes that pixel's
-// colour; a pixel that straddles a block edge blends the two (or, at a corner,
-// four) picture pixels by the area each covers. At a whole factor that is
-// exactly nearest neighbour. The same rule serves every host that shows the
-// picture larger, so it is kept here on its own, over plain rows.
+// Sharp scaling of a picture by any factor, without SDL: every output pixel
+// that lies wholly inside one picture pixel takes that pixel's colour; a
+// pixel that straddles a block edge blends the two (or, at a corner, four)
+// picture pixels by the area each covers. At a whole factor that is exactly
+// nearest neighbour. Made smaller (a screen smaller than the picture), the
+// same rule goes on: each output pixel covers several picture pixels and is
+// their mean, each counted by the area it covers. The same rule serves every
+// host that shows the picture scaled, so it is kept here on its own, over
+// plain rows.
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +16,9 @@
 
 namespace qv {
 
-// One axis of a scale from n picture pixels to m output pixels (m >= n >= 1).
+// One axis of a scale from n picture pixels to m output pixels (n, m >= 1).
+// The tables first to longest_run are those of enlarging (m >= n); an axis
+// that shrinks (m < n) has only the cover tables and is scaled by area.
 class ScaleAxis {
 public:
     ScaleAxis() = default;
@@ -21,6 +26,7 @@ public:
 
     int picture_size() const { return n_; }
     int output_size() const { return m_; }
+    bool shrinks() const { return m_ < n_; }
     // The picture pixel output pixel o starts in, and the share of it (0 to
     // 256) the pixel covers; 256 means wholly inside, and anything less blends
     // with the next picture pixel.
@@ -49,6 +55,18 @@ public:
     // The most output pixels that start in one picture pixel.
     int longest_run() const { return longest_run_; }
 
+    // Either way: the picture pixels output pixel o covers start at
+    // cover_first(o), and cover_amounts(o)[k] of picture pixel
+    // cover_first(o) + k lies in it, for k below cover_count(o), in units of
+    // 1/m picture pixel (the whole output pixel is n of them).
+    int cover_first(int o) const { return first_[static_cast<std::size_t>(o)]; }
+    int cover_count(int o) const {
+        return cover_start_[static_cast<std::size_t>(o) + 1] - cover_start_[static_cast<std::size_t>(o)];
+    }
+    const std::uint32_t* cover_amounts(int o) const {
+        return amount_.data() + cover_start_[static_cast<std::size_t>(o)];
+    }
+
     bool operator==(const ScaleAxis& a) const { return n_ == a.n_ && m_ == a.m_; }
 
 private:
@@ -57,6 +75,8 @@ private:
     std::vector<std::uint16_t> weight_;
     std::vector<std::int32_t> start_;
     std::vector<std::uint16_t> last_weight_;
+    std::vector<std::int32_t> cover_start_;
+    std::vector<std::uint32_t> amount_;
     int longest_run_ = 0;
 };
 
@@ -69,6 +89,7 @@ inline std::uint32_t blend_pixel(std::uint32_t p, std::uint32_t q, unsigned wp) 
 }
 
 // One picture row scaled along x: out[0..count) are output pixels 0..count-1.
+// Enlarging only (ax does not shrink).
 void sharp_scale_row(const ScaleAxis& ax, const std::uint32_t* src, std::uint32_t* out, int count);
 
 // Hands out picture row r (ax.picture_size() pixels). The pointer need only
@@ -78,7 +99,8 @@ using PictureRow = std::function<const std::uint32_t*(int r)>;
 // Output rows [o0, o1) of the picture scaled by ax and ay into dst (pitch
 // pixels a row, dst pointing at output row o0), each count pixels wide from
 // the left. Each picture row is scaled along x once, and only the picture
-// rows those output rows touch are asked for.
+// rows those output rows touch are asked for. When either axis shrinks, both
+// are scaled by area (colours 0x00RRGGBB; the top byte comes out 0).
 void sharp_scale_rows(const ScaleAxis& ax, const ScaleAxis& ay, const PictureRow& row, int o0, int o1,
                       std::uint32_t* dst, int pitch, int count);
 

@@ -1,5 +1,7 @@
 #include "backends/sdl/wayland_seat.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -30,11 +32,29 @@ void on_global(void* data, wl_registry*, std::uint32_t, const char* interface, s
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 #endif
 
+// A compositor's socket named by a bare name (the usual "wayland-0") lies in
+// XDG_RUNTIME_DIR; without that folder the library can only say so on its own
+// lines, and SDL then reports no display at all.
+std::string runtime_dir_problem() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name != nullptr && name[0] == '/') return "";
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    const std::string socket = std::string("WAYLAND_DISPLAY=") + (name && *name ? name : "wayland-0");
+    if (dir == nullptr || *dir == '\0')
+        return "XDG_RUNTIME_DIR is not set, so the Wayland compositor's socket (" + socket + ") cannot be found";
+    struct stat st {};
+    if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string("XDG_RUNTIME_DIR=") + dir + " names no folder, so the Wayland compositor's socket (" +
+               socket + ") cannot be found";
+    return "";
+}
+
 }  // namespace
 
 std::string wayland_start_problem() {
 #ifdef QV_HAVE_WAYLAND_CLIENT
     if (!wayland_chosen()) return "";
+    if (std::string why = runtime_dir_problem(); !why.empty()) return why;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return "";
     bool seat = false;

@@ -8,7 +8,8 @@
 
 namespace qv {
 
-// Why SDL's Wayland driver cannot start here, or "" when it can, when it will
+// Why SDL's Wayland driver cannot start here (no XDG_RUNTIME_DIR to find the
+// compositor's socket in, or no input seat), or "" when it can, when it will
 // not be the driver SDL picks, or when no compositor answers (SDL then says
 // what is wrong itself).
 std::string wayland_start_problem();

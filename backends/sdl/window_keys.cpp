@@ -12,13 +12,13 @@ namespace qv {
 WindowAction window_action(WindowKey key, bool ctrl, bool alt) {
     switch (key) {
         case WindowKey::F11: return WindowAction::Fullscreen;
-        case WindowKey::Enter: return alt && !ctrl ? WindowAction::Fullscreen : WindowAction::None;
-        case WindowKey::Plus: return ctrl && alt ? WindowAction::ZoomIn : WindowAction::None;
-        case WindowKey::Minus: return ctrl && alt ? WindowAction::ZoomOut : WindowAction::None;
+        case WindowKey::Enter: return alt && !ctrl ? WindowAction::Fullscreen : WindowAction::ToGame;
+        case WindowKey::Plus: return ctrl && alt ? WindowAction::ZoomIn : WindowAction::ToGame;
+        case WindowKey::Minus: return ctrl && alt ? WindowAction::ZoomOut : WindowAction::ToGame;
         case WindowKey::F12: return WindowAction::Screenshot;
         case WindowKey::Other: break;
     }
-    return WindowAction::None;
+    return WindowAction::ToGame;
 }
 
 double zoom_after(WindowAction action, double zoom, double fit, Scaling scaling) {

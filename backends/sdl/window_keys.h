@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "backends/sdl/window_view.h"
 
@@ -20,7 +18,7 @@ namespace qv {
 // alike; Enter of either).
 enum class WindowKey { Other, Enter, F11, F12, Plus, Minus };
 
-enum class WindowAction { None, Fullscreen, ZoomIn, ZoomOut, Screenshot };
+enum class WindowAction { ToGame, Fullscreen, ZoomIn, ZoomOut, Screenshot };
 
 // Alt+Enter and F11 toggle fullscreen, Ctrl+Alt+Plus and Minus step the zoom,
 // F12 takes a screenshot; every other key (Ctrl+Alt+Enter among them) goes to

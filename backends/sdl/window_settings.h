@@ -32,6 +32,11 @@ struct WindowSettings {
     bool fullscreen = false;
     bool integer_scale = false;
     WindowChanged changed;
+    // Told once SDL's video is up, before the window is made: threads the
+    // program starts beside the window go here. While SDL's video starts the
+    // process must have no other thread, or every character of the input
+    // method's Compose file that libX11 reads takes a lock (about 8 ms).
+    std::function<void()> video_started;
 };
 
 // A zoom as the settings file and the command line write it: at most two

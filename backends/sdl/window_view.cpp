@@ -41,15 +41,27 @@ int zoom_to_fit(int area_w, int area_h, int w, int h) {
 int scaled_size(int n, double f) { return static_cast<int>(std::lround(n * f)); }
 
 double factor_to_fit(int area_w, int area_h, int w, int h, Scaling s) {
-    if (s == Scaling::Integer) return zoom_to_fit(area_w, area_h, w, h);
+    if (area_w >= w && area_h >= h && s == Scaling::Integer) return zoom_to_fit(area_w, area_h, w, h);
     const double f = std::min(double(area_w) / w, double(area_h) / h);
-    return std::clamp(std::floor(f * 100.0 + 1e-9) / 100.0, 1.0, double(kMaxZoom));
+    const double lowest = area_w >= w && area_h >= h ? 1.0 : kMinFactor;
+    return std::clamp(std::floor(f * 100.0 + 1e-9) / 100.0, lowest, double(kMaxZoom));
+}
+
+StartZoom start_zoom(double asked, bool automatic, double fit, Scaling s) {
+    constexpr double kEps = 1e-6;
+    fit = std::clamp(fit, kMinFactor, double(kMaxZoom));
+    if (automatic) return {fit, false};
+    asked = std::clamp(asked, 1.0, double(kMaxZoom));
+    if (s == Scaling::Integer) asked = std::floor(asked + kEps);
+    if (asked <= fit + kEps) return {asked, false};
+    return {fit, true};
 }
 
 double step_zoom(double f, int dir, double fit, Scaling s) {
     constexpr double kEps = 1e-6;
     const double step = s == Scaling::Integer ? 1.0 : 0.5;
-    fit = std::clamp(fit, 1.0, double(kMaxZoom));
+    if (fit < 1.0 - kEps) return std::min(f, fit);
+    fit = std::min(fit, double(kMaxZoom));
     if (s == Scaling::Integer) fit = std::floor(fit + kEps);
     if (dir < 0) return std::max(1.0, (std::ceil(f / step - kEps) - 1) * step);
     const double next = (std::floor(f / step + kEps) + 1) * step;
@@ -61,8 +73,8 @@ double step_zoom(double f, int dir, double fit, Scaling s) {
 // that drawing takes the plain nearest-neighbour path, which gives the same
 // pixels faster.
 void WindowView::set_scaled(int out_w, int out_h) {
-    out_w = std::max(out_w, w_);
-    out_h = std::max(out_h, h_);
+    out_w = std::max(out_w, 1);
+    out_h = std::max(out_h, 1);
     zoom_ = out_w % w_ == 0 && out_h % h_ == 0 && out_w / w_ == out_h / h_ ? out_w / w_ : 0;
     if (ax_.output_size() != out_w) ax_ = ScaleAxis(w_, out_w);
     if (ay_.output_size() != out_h) ay_ = ScaleAxis(h_, out_h);
@@ -71,22 +83,22 @@ void WindowView::set_scaled(int out_w, int out_h) {
 // A high-density screen doubles (or more) the factor the player chose, so the
 // picture may be scaled further here than a zoom goes.
 void WindowView::set_windowed(double f, Scaling s) {
-    f = std::clamp(f, 1.0, 4.0 * kMaxZoom);
-    if (s == Scaling::Integer) f = std::floor(f + 1e-6);
+    f = std::clamp(f, kMinFactor, 4.0 * kMaxZoom);
+    if (s == Scaling::Integer && f >= 1.0) f = std::floor(f + 1e-6);
     set_scaled(scaled_size(w_, f), scaled_size(h_, f));
     off_x_ = off_y_ = 0;
 }
 
 void WindowView::set_centred(int window_w, int window_h, Scaling s) {
-    if (s == Scaling::Integer) {
+    const double f = std::min(double(window_w) / w_, double(window_h) / h_);
+    if (s == Scaling::Integer && f >= 1.0) {
         const int z = zoom_to_fit(window_w, window_h, w_, h_);
         set_scaled(w_ * z, h_ * z);
     } else {
         // The side that binds is filled exactly; the other keeps the aspect.
-        const double f = std::min(double(window_w) / w_, double(window_h) / h_);
-        if (f < 1.0 || f > kMaxZoom)
-            set_scaled(scaled_size(w_, std::clamp(f, 1.0, double(kMaxZoom))),
-                       scaled_size(h_, std::clamp(f, 1.0, double(kMaxZoom))));
+        if (f > kMaxZoom || f < kMinFactor)
+            set_scaled(scaled_size(w_, std::clamp(f, kMinFactor, double(kMaxZoom))),
+                       scaled_size(h_, std::clamp(f, kMinFactor, double(kMaxZoom))));
         else if (std::int64_t(window_h) * w_ <= std::int64_t(window_w) * h_)
             set_scaled(std::min(window_w, scaled_size(w_, double(window_h) / h_)), window_h);
         else

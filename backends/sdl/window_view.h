@@ -1,10 +1,11 @@
 #pragma once
 // How the console's picture sits in a window, without SDL: its scaled size
-// (a whole zoom, or any factor with sharp scaling) and the offset of the
-// picture's top-left corner (non-zero only when it is centred on black, in
-// fullscreen), the mapping of window pixels back to picture pixels, and the
-// picture rows as they go to the window: scaled, with an input method's
-// composition drawn over the caret's cell.
+// (a whole zoom, or any factor with sharp scaling, and below 1, scaled down,
+// on a screen smaller than the picture) and the offset of the picture's
+// top-left corner (non-zero only when it is centred on black, in
+// fullscreen), the mapping of window pixels back to picture pixels, the
+// factor a window starts at, and the picture rows as they go to the window:
+// scaled, with an input method's composition drawn over the caret's cell.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,8 @@ struct PixelRect {
 };
 
 inline constexpr int kMaxZoom = 6;
+// The smallest factor a picture is scaled down to, on the smallest screens.
+inline constexpr double kMinFactor = 0.1;
 
 // The largest zoom, 1 to kMaxZoom, at which a w x h picture fits an area.
 int zoom_to_fit(int area_w, int area_h, int w, int h);
@@ -29,9 +32,21 @@ int zoom_to_fit(int area_w, int area_h, int w, int h);
 // nearest neighbour, pixel-perfect).
 enum class Scaling { Sharp, Integer };
 
-// The largest factor, 1 to kMaxZoom, whose window fits an area: with sharp
+// The largest factor, up to kMaxZoom, whose window fits an area: with sharp
 // scaling in hundredths (rounded down, so that it still fits), else whole.
+// An area smaller than the picture gets the factor below 1 (in hundredths,
+// at least kMinFactor) that scales it down to fit, either scaling, since no
+// whole factor fits there.
 double factor_to_fit(int area_w, int area_h, int w, int h, Scaling s);
+
+// The factor a window starts at: the zoom asked for (with integer scaling its
+// whole part), or with automatic the largest that fits, fit; never more than
+// fit. cut tells that the asked zoom was more than fits.
+struct StartZoom {
+    double factor = 1;
+    bool cut = false;
+};
+StartZoom start_zoom(double asked, bool automatic, double fit, Scaling s);
 
 // The size n picture pixels take at factor f.
 int scaled_size(int n, double f);
@@ -40,7 +55,8 @@ int scaled_size(int n, double f);
 // from f: sharp scaling steps through halves (1, 1.5, 2, ... 6), integer
 // scaling through whole factors. A step up never goes past fit, the largest
 // factor that fits the screen: it stops at fit itself when the next step
-// would not fit, and does nothing once there.
+// would not fit, and does nothing once there. Below 1 (a screen smaller than
+// the picture) there is nothing to step to either way.
 double step_zoom(double f, int dir, double fit, Scaling s);
 
 class WindowView {
@@ -48,9 +64,11 @@ public:
     WindowView(int width, int height) : w_(width), h_(height) {}
 
     // Windowed: factor f at the top-left (with integer scaling, its whole
-    // part). Fullscreen: with integer scaling the largest whole zoom that fits
-    // the window; with sharp scaling the picture fills the window's height
-    // (or width, whichever binds), keeping its aspect. Centred either way.
+    // part; below 1, f itself). Fullscreen: with integer scaling the largest
+    // whole zoom that fits the window; with sharp scaling the picture fills
+    // the window's height (or width, whichever binds), keeping its aspect.
+    // Centred either way. A window smaller than the picture gets it scaled
+    // down to fit, whole, with either scaling.
     void set_windowed(int zoom) { set_windowed(double(zoom), Scaling::Integer); }
     void set_windowed(double f, Scaling s);
     void set_centred(int window_w, int window_h, Scaling s = Scaling::Integer);

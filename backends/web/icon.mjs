@@ -1,14 +1,18 @@
 // The app's larger icons from the 128-pixel one, each icon pixel a block of
 // the larger one (nearest neighbour, so that no edge is blurred), for the web
-// app manifest, which asks for 192 and 512 pixels.
+// app manifest, which asks for 192 and 512 pixels. A maskable icon has the
+// picture in its middle four fifths, on the page's black, so that the round
+// or rounded mask a system cuts it with (a circle four fifths across at the
+// least) leaves all of its round picture.
 //
-//   node icon.mjs IN.png SIZE OUT.png
+//   node icon.mjs IN.png SIZE OUT.png [maskable]
 
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
-const [from, size, to] = process.argv.slice(2);
+const [from, size, to, kind] = process.argv.slice(2);
 const n = Number(size);
+const maskable = kind === 'maskable';
 const png = fs.readFileSync(from);
 const chunks = [];
 for (let at = 8; at < png.length;) {
@@ -35,9 +39,19 @@ for (let y = 0; y < h; y++) {
 }
 
 const out = Buffer.alloc((n * 4 + 1) * n);
+// The picture's square in the icon: all of it, or the middle four fifths.
+const m = maskable ? Math.round(n * 4 / 5) : n, at0 = (n - m) >> 1;
 for (let y = 0; y < n; y++) {
-  const sy = Math.floor(y * h / n);
-  for (let x = 0; x < n; x++) pixels.copy(out, y * (n * 4 + 1) + 1 + x * 4, (sy * w + Math.floor(x * w / n)) * 4, (sy * w + Math.floor(x * w / n)) * 4 + 4);
+  for (let x = 0; x < n; x++) {
+    const o = y * (n * 4 + 1) + 1 + x * 4, px = x - at0, py = y - at0;
+    if (maskable) out[o + 3] = 255;  // opaque black around the picture
+    if (px < 0 || py < 0 || px >= m || py >= m) continue;
+    const from = (Math.floor(py * h / m) * w + Math.floor(px * w / m)) * 4;
+    if (!maskable) { pixels.copy(out, o, from, from + 4); continue; }
+    // On black: the colour weighed by its alpha.
+    const a = pixels[from + 3];
+    for (let c = 0; c < 3; c++) out[o + c] = Math.round(pixels[from + c] * a / 255);
+  }
 }
 
 const crcTable = Array.from({ length: 256 }, (_, k) => {

@@ -31,7 +31,7 @@ const QvPage = (() => {
   let touchMode = false;
   // The bench's figures (backends/web/bench): the longest run of the game's
   // code between two of its waits, and the longest drawing of a frame, in ms.
-  const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0, turns: 0,
+  const metrics = { start: performance.now(), firstFrame: null, presents: 0, rowsUploaded: 0, idleWaits: 0, turns: 0, sleeps: 0,
     longestRun: 0, longestDraw: 0 };
   let resumed = 0;   // when the game's code last took the main thread
   const paused = (p) => {
@@ -106,6 +106,10 @@ const QvPage = (() => {
   let blocks = null, blocksCtx = null;  // the picture in k x k blocks, when devW is not 640 k
   let folded = true, foldable = false;
   let dirty0 = 0, dirty1 = H, drawPending = false;
+  // The picture is all black until the game's first present, and so are a
+  // canvas just sized and the blocks just made: a black picture scaled onto a
+  // black canvas changes nothing, and is not drawn.
+  let pictureBlank = true, shownBlank = true;
   const MAX_FACTOR = 4;   // past 4 x 4 blocks the blend along their edges is too thin to see
   const SIDE_WIDTH = 150; // the narrowest panel beside the picture
 
@@ -207,7 +211,8 @@ const QvPage = (() => {
         blocksCtx = blocks.getContext('2d', { alpha: false });
         blocksCtx.imageSmoothingEnabled = false;
       }
-      redraw(0, H);
+      shownBlank = true;
+      if (!pictureBlank) redraw(0, H);
     }
     placeField();
   }
@@ -224,6 +229,7 @@ const QvPage = (() => {
     const k = factor, r0 = dirty0, r1 = dirty1;
     dirty0 = H;
     dirty1 = 0;
+    shownBlank = false;
     if (!blocks) {
       shown.imageSmoothingEnabled = false;
       shown.drawImage(picture, 0, r0, W, r1 - r0, 0, r0 * k, W * k, (r1 - r0) * k);
@@ -301,6 +307,7 @@ const QvPage = (() => {
       sleep(ms) {
         // The page's tests keep the picture a long pause shows (the title's last moment).
         if (testHooks && ms >= 1000) testHooks.pauses.push(ctx.getImageData(0, 0, W, H));
+        metrics.sleeps++;
         return paused(new Promise((res) => setTimeout(res, ms)));
       },
       // The game runs behind its pace: it gives the browser its turn.
@@ -309,6 +316,7 @@ const QvPage = (() => {
         return paused(turns());
       },
       present(bytes, row0, row1) {
+        pictureBlank = false;
         ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes), W, row1 - row0), 0, row0);
         redraw(row0, row1);
         metrics.presents++;
@@ -333,6 +341,7 @@ const QvPage = (() => {
       },
       beep() { Sound.beep(); },
       keptLoad() { return Kept.load(); },
+      keptRead() { return Kept.read(); },
       keptSave(text) { Kept.save(text); },
       keptDamaged(why) { Kept.damaged(why); },
       midi(msg) { Sound.midi(msg); },
@@ -356,7 +365,8 @@ const QvPage = (() => {
     held.clear();
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, W, H);
-    redraw(0, H);
+    pictureBlank = true;
+    if (!shownBlank) redraw(0, H);
     run = makeRun();
     const mine = run;
     showStatus();
@@ -439,8 +449,15 @@ const QvPage = (() => {
     held.clear();
   }
 
+  // A tap on the picture with a finger is also a press of the space bar,
+  // outside a line entry: so "Push any key" goes on at a tap, as it does at a
+  // click on the desktop's keys. The menus take no space, and a placement or
+  // a throw takes the tap as the pointer it is.
+  const TAP_MS = 500, TAP_PX = 10;
+  let tapFrom = null;
   canvas.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'touch') setTouchMode(true);
+    tapFrom = e.pointerType === 'touch' && e.isPrimary ? [e.clientX, e.clientY, e.timeStamp] : null;
     Sound.gesture();
     e.preventDefault();
     field.focus({ preventScroll: true });
@@ -460,6 +477,10 @@ const QvPage = (() => {
     if (!e.isPrimary) return;
     if (held.size) buttons(e);
     else stale &= e.buttons;
+    const t = tapFrom;
+    tapFrom = null;
+    if (t && !caretAt && e.timeStamp - t[2] < TAP_MS && Math.hypot(e.clientX - t[0], e.clientY - t[1]) < TAP_PX)
+      push({ kind: TEXT, text: ' ' });
   });
   // The browser took the pointer (a touch turned into a scroll, say): the release where it was last.
   canvas.addEventListener('pointercancel', (e) => { if (e.isPrimary) releaseHeld(); });
@@ -503,9 +524,18 @@ const QvPage = (() => {
     field.value = '';
     if (text) push({ kind: TEXT, text });
   });
-  field.addEventListener('compositionstart', () => field.classList.add('composing'));
+  // The preedit strip as wide as its text, and never past the picture's right edge.
+  const measure = document.createElement('canvas').getContext('2d');
+  function sizeStrip(text) {
+    measure.font = getComputedStyle(field).font;
+    const room = (W - (caretAt ? caretAt[0] : 0)) * zoom;
+    field.style.width = Math.max(2, Math.min(room, Math.ceil(measure.measureText(text || '').width) + 2)) + 'px';
+  }
+  field.addEventListener('compositionstart', () => { field.classList.add('composing'); sizeStrip(''); });
+  field.addEventListener('compositionupdate', (e) => sizeStrip(e.data));
   field.addEventListener('compositionend', (e) => {
     field.classList.remove('composing');
+    field.style.width = '';
     field.value = '';
     if (e.data) push({ kind: TEXT, text: e.data });
   });
@@ -573,12 +603,22 @@ const QvPage = (() => {
       else if (current !== null && !off) setItem(TABLE, current);
       field.focus({ preventScroll: true });
     });
+    // Another tab ticked or unticked the box: so it is here too. The table
+    // itself is read afresh at each change and at the main menu
+    // (WebScoreStore in web_host.cpp), where the other tab's rows are merged.
+    window.addEventListener('storage', (e) => {
+      if (e.storageArea === store && (e.key === BOX || e.key === null)) box.checked = getItem(BOX) === '1';
+    });
+    const read = () => (box.checked && !off ? getItem(TABLE) : null);
     return {
+      // The table the game starts with.
       load() {
-        if (!box.checked) return null;
-        current = getItem(TABLE);
+        current = read();
         return current;
       },
+      // The table stored now, which another tab may have changed.
+      read,
+      // The table as the game merged it with what is stored.
       save(text) {
         current = text;
         if (box.checked && !off) setItem(TABLE, text);
@@ -636,10 +676,16 @@ const QvPage = (() => {
     let analyser = null, watchUntil = 0, watching = false;
     const state = { ready: false, notes: 0, dropped: 0, peak: 0, error: '' };
     const SOUNDFONT = 'TimGM6mb.sf2';
+    // A browser may never settle the audio context's resume (no sound
+    // device): after this long the page says so, and the next gesture tries again.
+    const RESUME_MS = 3000;
+    let again = false;   // the failure was the resume's: a gesture may try again
+    let worklet = null, synthScript = null;
 
-    function fail(why) {
+    function fail(why, retry = false) {
       if (state.error) return;
       state.error = why;
+      again = retry;
       if (audio && audio.state === 'running') audio.suspend().catch(() => {});
       showStatus();
     }
@@ -676,24 +722,60 @@ const QvPage = (() => {
       quietTimer = setTimeout(() => { if (audio.state === 'running') audio.suspend().catch(() => {}); }, QUIET_MS);
     }
 
-    async function startSynth() {
-      try {
-        await audio.audioWorklet.addModule('libfluidsynth-2.4.6.js');
-        await audio.audioWorklet.addModule('js-synthesizer.worklet.min.js');
-      } catch (e) {
-        throw new Error('the synth did not load (' + (e && e.message || e) + ')');
+    // The synth's script, which only sound needs: fetched after the title, or
+    // at the first gesture if that comes first, never in the way of the page.
+    function loadSynthScript() {
+      if (!synthScript) {
+        synthScript = new Promise((res, rej) => {
+          const tag = document.createElement('script');
+          tag.src = 'js-synthesizer.min.js';
+          tag.onload = res;
+          tag.onerror = () => rej(new Error('the synth did not load'));
+          document.head.appendChild(tag);
+        });
+        synthScript.catch(() => {});
       }
-      // eslint-disable-next-line no-undef
-      const s = new JSSynth.AudioWorkletNodeSynthesizer();
-      s.init(audio.sampleRate);
-      const node = s.createAudioNode(audio);
-      analyser = audio.createAnalyser();
-      analyser.fftSize = 2048;
-      node.connect(analyser);
-      analyser.connect(audio.destination);
+      return synthScript;
+    }
+
+    // The synth's parts are made once; a start that failed at the resume
+    // takes up again from there.
+    let made = null;
+    async function startSynth() {
+      if (!worklet) {
+        worklet = (async () => {
+          await loadSynthScript();
+          try {
+            await audio.audioWorklet.addModule('libfluidsynth-2.4.6.js');
+            await audio.audioWorklet.addModule('js-synthesizer.worklet.min.js');
+          } catch (e) {
+            throw new Error('the synth did not load (' + (e && e.message || e) + ')');
+          }
+        })();
+      }
+      await worklet;
+      if (!made) {
+        // eslint-disable-next-line no-undef
+        const s = new JSSynth.AudioWorkletNodeSynthesizer();
+        s.init(audio.sampleRate);
+        const node = s.createAudioNode(audio);
+        analyser = audio.createAnalyser();
+        analyser.fftSize = 2048;
+        node.connect(analyser);
+        analyser.connect(audio.destination);
+        made = s;
+      }
+      const s = made;
       const bytes = await fetchSoundfont();
       // The synth takes the soundfont only while its context runs.
-      if (audio.state === 'suspended') await audio.resume();
+      if (audio.state !== 'running') {
+        let timer = 0;
+        const late = new Promise((res, rej) => {
+          timer = setTimeout(() => rej(Object.assign(new Error('the browser did not start the audio'), { again: true })),
+            RESUME_MS);
+        });
+        try { await Promise.race([audio.resume(), late]); } finally { clearTimeout(timer); }
+      }
       await s.loadSFont(bytes);
       synth = s;
       ready = state.ready = true;
@@ -720,7 +802,12 @@ const QvPage = (() => {
       get audioState() { return audio ? audio.state : 'none'; },
       loading: () => !state.error && (fetching || (starting && !ready)),
       gesture() {
-        if (state.error) return;
+        if (state.error && !again) return;
+        if (state.error) {
+          // The resume did not come before: once more, with this gesture.
+          state.error = '';
+          again = starting = false;
+        }
         if (!audio) {
           try {
             audio = new AudioContext({ latencyHint: 'interactive' });
@@ -733,14 +820,13 @@ const QvPage = (() => {
         }
         if (!starting) {
           starting = true;
-          if (typeof JSSynth === 'undefined') fail('the synth did not load');
-          else startSynth().catch((e) => fail(String(e && e.message || e)));
+          startSynth().catch((e) => fail(String(e && e.message || e), !!(e && e.again)));
           showStatus();
         }
       },
       afterFirstFrame() {
         // After the title is drawn, never before it.
-        setTimeout(() => { fetchSoundfont().catch(() => {}); showStatus(); }, 0);
+        setTimeout(() => { fetchSoundfont().catch(() => {}); loadSynthScript(); showStatus(); }, 0);
       },
       midi(msg) {
         if (!ready || audio.state === 'closed') { state.dropped++; return; }
@@ -788,10 +874,13 @@ const QvPage = (() => {
       navigator.serviceWorker.register('sw.js').catch(() => {});
   }
 
+  // The page laid out and shown as soon as this script runs, before the
+  // game's own script arrives: its parts are painted once, in their places.
+  setTouchMode(window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches);
+  layout();
+  $('game').classList.add('ready');
+
   function boot() {
-    const coarse = window.matchMedia && window.matchMedia('(hover: none) and (pointer: coarse)').matches;
-    setTouchMode(coarse);
-    layout();
     if (onFile) { showStatus(); return; }
     start();
     field.focus({ preventScroll: true });

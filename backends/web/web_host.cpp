@@ -45,8 +45,9 @@ EM_JS(void, qv_js_midi, (unsigned msg), { Module.qv.midi(msg); });
 EM_JS(void, qv_js_ended, (int status), { Module.qv.ended(status); });
 
 // The kept table's text, or null when none is kept; the caller frees it.
-EM_JS(char*, qv_js_kept_load, (), {
-    const text = Module.qv.keptLoad();
+// At the start the page takes it as the table shown.
+EM_JS(char*, qv_js_kept_load, (int at_start), {
+    const text = at_start ? Module.qv.keptLoad() : Module.qv.keptRead();
     if (text === null) return 0;
     const n = lengthBytesUTF8(text) + 1;
     const p = _malloc(n);
@@ -89,7 +90,9 @@ int web_key_code(std::string_view name, bool shift, bool ctrl) {
     return -1;
 }
 
-WebHost::WebHost() : rgba_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u) {}
+// The browser had its turn just before the game started: the first turn is
+// due a display frame's time from now, not before the first frame.
+WebHost::WebHost() : rgba_(static_cast<std::size_t>(kWidth) * kHeight, 0xFF000000u), last_turn_us_(now_us()) {}
 
 void WebHost::take(std::vector<HostEvent>& out) {
     int f[4];
@@ -197,8 +200,8 @@ void WebHost::beep() { qv_js_beep(); }
 
 void WebMidiOut::short_msg(std::int32_t, std::uint32_t msg) { qv_js_midi(msg); }
 
-std::optional<BestTable> WebScoreStore::load() {
-    char* text = qv_js_kept_load();
+std::optional<BestTable> WebScoreStore::stored(bool at_start) {
+    char* text = qv_js_kept_load(at_start ? 1 : 0);
     if (text == nullptr) return std::nullopt;
     std::vector<std::string> lines;
     std::string_view rest(text);
@@ -217,10 +220,27 @@ std::optional<BestTable> WebScoreStore::load() {
     }
 }
 
+std::optional<BestTable> WebScoreStore::load() {
+    const std::optional<BestTable> t = stored(true);
+    last_ = t.value_or(BestTable{});
+    return t;
+}
+
 void WebScoreStore::changed(const BestTable& t) {
+    const std::optional<BestTable> now = stored(false);
+    const BestTable merged = now ? merge_kept(*now, last_, t) : t;
     std::string text;
-    for (const std::string& line : table_lines(t)) text += line + "\n";
+    for (const std::string& line : table_lines(merged)) text += line + "\n";
     qv_js_kept_save(text.c_str());
+    last_ = t;
+}
+
+std::optional<BestTable> WebScoreStore::changed_elsewhere(const BestTable& now) {
+    const std::optional<BestTable> kept = stored(false);
+    if (!kept || *kept == last_) return std::nullopt;
+    const BestTable merged = merge_kept(*kept, last_, now);
+    last_ = *kept;
+    return merged;
 }
 
 void web_program_ended(int status) { qv_js_ended(status); }

@@ -45,7 +45,7 @@ private:
     void take(std::vector<HostEvent>& out);
     void give_turn_if_due();
     std::vector<std::uint32_t> rgba_;
-    std::int64_t last_turn_us_ = 0;  // when the browser last had a turn
+    std::int64_t last_turn_us_;  // when the browser last had a turn
 };
 
 // The page's synth: there from the start, so the game opens it; notes that
@@ -62,10 +62,23 @@ public:
 // "keep the best 20 in this browser" is ticked; untouched otherwise. A stored
 // table that does not read back is set aside by the page under a key of its
 // own, and the game starts with an empty one.
+//
+// Two tabs may keep the table at once, as two desktop games may: each change
+// reads what is stored, applies to it what changed in this game since its last
+// load or change, and writes the result, all in one go on the page's thread
+// (the local storage answers at once), so that no tab's row, clearing or name
+// is lost. At the main menu the game takes up what another tab kept.
 class WebScoreStore : public ScoreStore {
 public:
     std::optional<BestTable> load() override;
     void changed(const BestTable& t) override;
+    std::optional<BestTable> changed_elsewhere(const BestTable& now) override;
+
+private:
+    // The table stored now; nothing when none is, or when it does not read
+    // back (the page sets it aside).
+    std::optional<BestTable> stored(bool at_start);
+    BestTable last_;  // this game's table at its last load, change or catch-up
 };
 
 // Tells the page that the program ended with this status.

@@ -81,6 +81,8 @@ F system_function(const wchar_t* module, const char* name) {
 
 using SetAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetAwarenessFn = HRESULT(WINAPI*)(int);
+using CurrentContextFn = HANDLE(WINAPI*)();
+using AwarenessFn = int(WINAPI*)(HANDLE);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using DpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
@@ -94,6 +96,11 @@ using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 void become_dpi_aware() {
     if (auto set = system_function<SetAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
         if (set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;  // per-monitor, version 2
+        // Already per-monitor aware (Wine makes every program so): nothing
+        // more to ask, and no library to load for it.
+        const auto current = system_function<CurrentContextFn>(L"user32.dll", "GetThreadDpiAwarenessContext");
+        const auto awareness = system_function<AwarenessFn>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
+        if (current != nullptr && awareness != nullptr && awareness(current()) == 2) return;
     }
     if (auto set = system_function<SetAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
         const HRESULT r = set(2);  // per-monitor
@@ -299,6 +306,18 @@ LRESULT Win32Host::Impl::message(UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         }
+        case WM_WINDOWPOSCHANGING: {
+            // A size asked for from outside the frame's own sizing (another
+            // program, a window manager that draws the frame) is held to the
+            // same limit.
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+            if (!fullscreen && (pos->flags & SWP_NOSIZE) == 0) {
+                const SIZE full = outer_size(zoom);
+                pos->cx = std::min(pos->cx, static_cast<int>(full.cx));
+                pos->cy = std::min(pos->cy, static_cast<int>(full.cy));
+            }
+            break;
+        }
         case WM_SIZE:
             if (wp != SIZE_MINIMIZED) resized(LOWORD(lp), HIWORD(lp));
             return 0;
@@ -469,7 +488,7 @@ void Win32Host::Impl::window_action(WindowAction action) {
         case WindowAction::Screenshot:
             if (screen != nullptr) std::fprintf(stderr, "quorvindelle: %s\n", save_screenshot(pictures_folder(), screen).c_str());
             break;
-        case WindowAction::None: break;
+        case WindowAction::ToGame: break;
     }
     tell_change(changed, action, fullscreen, zoom_before, zoom);
 }
@@ -572,7 +591,7 @@ bool Win32Host::Impl::key_down(unsigned vk, LPARAM lp, bool system) {
     const bool alt = GetKeyState(VK_MENU) < 0 || (system && (lp & (LPARAM(1) << 29)) != 0);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const WindowAction action = qv::window_action(window_key_of(vk), ctrl, alt);
-    swallow_char = action != WindowAction::None;
+    swallow_char = action != WindowAction::ToGame;
     if (swallow_char) {
         if (!repeat) window_action(action);
         return true;

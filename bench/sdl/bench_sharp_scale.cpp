@@ -1,7 +1,8 @@
 // What scaling the picture for the window costs on one core, without a
 // display: the whole picture and one text row (18 picture rows) scaled
 // sharply to fill a 1920x1080 screen (factor 1080/702 = 1.54) and a
-// 3840x2160 one (3.08), beside today's integer zooms 1 and 3 in the same run.
+// 3840x2160 one (3.08), beside today's integer zooms 1 and 3 in the same run,
+// and scaled down to an 800x600 screen (0.85, the mean of each pixel's area).
 // Goals: the whole picture at 3840x2160 in 4 ms at most, one text row in 0.3 ms.
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,8 @@ void scale_rows(benchmark::State& state, int rows, int screen_w, int screen_h, i
 
 void BM_WholeSharp1_54(benchmark::State& s) { scale_rows(s, qv::kHeight, 1920, 1080, 0); }
 void BM_WholeSharp3_08(benchmark::State& s) { scale_rows(s, qv::kHeight, 3840, 2160, 0); }
+void BM_WholeShrunk0_85(benchmark::State& s) { scale_rows(s, qv::kHeight, 800, 600, 0); }
+void BM_TextRowShrunk0_85(benchmark::State& s) { scale_rows(s, qv::kCellH, 800, 600, 0); }
 void BM_WholeInteger1(benchmark::State& s) { scale_rows(s, qv::kHeight, 0, 0, 1); }
 void BM_WholeInteger3(benchmark::State& s) { scale_rows(s, qv::kHeight, 0, 0, 3); }
 void BM_TextRowSharp1_54(benchmark::State& s) { scale_rows(s, qv::kCellH, 1920, 1080, 0); }
@@ -56,6 +59,8 @@ void BM_TextRowInteger3(benchmark::State& s) { scale_rows(s, qv::kCellH, 0, 0, 3
 
 BENCHMARK(BM_WholeSharp1_54)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeSharp3_08)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeShrunk0_85)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextRowShrunk0_85)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeInteger1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeInteger3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextRowSharp1_54)->Unit(benchmark::kMicrosecond);

@@ -16,18 +16,21 @@
 # With OTHER=GAME2 the start-up also starts GAME2 in turn (another build of
 # the game, e.g. before a change), for a comparison measured in one run: its
 # ratio and milestones are printed beside the game's.
-# Usage: [PARTS=startup|waiting] [OTHER=GAME2] wakeups_and_startup.sh GAME SHIM FLOOR [RUNS]
+# With LOAD=N, N stress-ng processor workers run beside the measurements, for
+# figures on a loaded machine next to those of an idle one.
+# Usage: [PARTS=startup|waiting] [OTHER=GAME2] [LOAD=N] wakeups_and_startup.sh GAME SHIM FLOOR [RUNS]
 # e.g. bench/sdl/wakeups_and_startup.sh build/app/quorvindelle \
 #        build/bench/sdl/libfirst_frame_shim.so build/bench/sdl/startup_floor
 set -u
 game=$1 shim=$2 floor=$3 runs=${4:-9}
 work=${WORK:-$(mktemp -d)}
-game_pid=""
+game_pid="" load_pid=""
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/x_session.sh"
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$load_pid" ] && kill "$load_pid" 2>/dev/null
     cleanup_x_session
     wait 2>/dev/null
 }
@@ -148,6 +151,13 @@ startup() {  # $1: SDL_AUDIODRIVER
     milestones "$game" "$work/game_starts"
 }
 
+if [ -n "${LOAD:-}" ]; then
+    command -v stress-ng >/dev/null || skip "LOAD needs stress-ng"
+    stress-ng --cpu "$LOAD" --timeout 1h --quiet &
+    load_pid=$!
+    sleep 5  # the load average follows
+    echo "(with $LOAD stress-ng processor workers beside)"
+fi
 echo "(a shared machine: other builds and tests run beside this; load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
 # PARTS=startup or PARTS=waiting runs only that half.
 if [ "${PARTS:-all}" != waiting ]; then

@@ -4,6 +4,7 @@
 // that block's colour, every pixel on an edge blends its neighbours by area,
 // whole factors are nearest neighbour, a changed row touches only the output
 // rows it should, and every output pixel maps back into a block that drew it.
+// Made smaller, each output pixel is the mean of the picture it covers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,6 +164,24 @@ std::uint32_t reference_pixel(const Picture& p, const ScaleAxis& ax, const Scale
     return ay.weight(y) == 256 ? top : blend_bytes(top, along_x(ay.second(y)), ay.weight(y));
 }
 
+// The middle third of the rows of p scaled by ax and ay, count pixels of
+// each into a target 5 pixels wider than a row: they are those of want (the
+// whole picture scaled), and the rest of the target is untouched.
+void expect_band(const Picture& p, const ScaleAxis& ax, const ScaleAxis& ay, const std::vector<std::uint32_t>& want,
+                 int count) {
+    const int m_w = ax.output_size(), m_h = ay.output_size();
+    const int o0 = m_h / 3, o1 = std::max(o0 + 1, 2 * m_h / 3), pitch = m_w + 5;
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
+    sharp_scale_rows(
+        ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
+        count);
+    for (int y = o0; y < o1; ++y)
+        for (int x = 0; x < pitch; ++x)
+            ASSERT_EQ(band[static_cast<std::size_t>(y - o0) * pitch + x],
+                      x < count ? want[static_cast<std::size_t>(y) * m_w + x] : 0xDEADBEEFu)
+                << "band pixel " << x << "," << y;
+}
+
 TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
     struct Case {
         int w, h, m_w, m_h;
@@ -188,18 +207,8 @@ TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
 
         // A band of rows, cut short on the right, into a wider target whose
         // margin must stay untouched.
-        const int o0 = c.m_h / 3, o1 = std::max(o0 + 1, 2 * c.m_h / 3), count = std::max(1, c.m_w - 3);
-        const int pitch = c.m_w + 5;
-        std::vector<std::uint32_t> band(static_cast<std::size_t>(pitch) * (o1 - o0), 0xDEADBEEF);
-        sharp_scale_rows(
-            ax, ay, [&](int r) { return p.px.data() + static_cast<std::size_t>(r) * p.w; }, o0, o1, band.data(), pitch,
-            count);
-        for (int y = o0; y < o1; ++y)
-            for (int x = 0; x < pitch; ++x) {
-                const std::uint32_t got = band[static_cast<std::size_t>(y - o0) * pitch + x];
-                ASSERT_EQ(got, x < count ? want[static_cast<std::size_t>(y) * c.m_w + x] : 0xDEADBEEFu)
-                    << "band pixel " << x << "," << y;
-            }
+        const int count = std::max(1, c.m_w - 3);
+        expect_band(p, ax, ay, want, count);
 
         // One row along x alone, cut short too.
         std::vector<std::uint32_t> row(static_cast<std::size_t>(c.m_w) + 4, 0xDEADBEEF);
@@ -211,6 +220,79 @@ TEST(SharpScale, FastPathMatchesAPlainPerPixelReference) {
                                                  ax.weight(std::min(x, c.m_w - 1)));
             ASSERT_EQ(row[static_cast<std::size_t>(x)], x < count ? at : 0xDEADBEEFu) << "row pixel " << x;
         }
+    }
+}
+
+// Made smaller (a screen smaller than the picture), each output pixel is the
+// mean of the picture it covers, every picture pixel counted by the area it
+// covers there, rounded to the nearest value (a half up). The reference counts
+// that area cell by cell: with picture pixel i as m cells of an axis and
+// output pixel o as n cells (n, m the two sizes), it adds each cell's colour,
+// whatever pixel it lies in. Rows, bands and the way back are checked as for
+// enlarging, at the factors of small screens (800x600 and 800x480
+// fullscreen, 800x600 windowed under a frame) and on small pictures, a factor
+// below 1 along one axis only included.
+std::uint32_t cell_mean(const Picture& p, int m_w, int m_h, int x, int y) {
+    const std::uint64_t cells = std::uint64_t(p.w) * p.h;
+    std::uint32_t out = 0;
+    for (int c = 0; c < 24; c += 8) {
+        std::uint64_t sum = 0;
+        for (int uy = y * p.h; uy < (y + 1) * p.h; ++uy)
+            for (int ux = x * p.w; ux < (x + 1) * p.w; ++ux) sum += (p.at(ux / m_w, uy / m_h) >> c) & 0xFF;
+        out |= static_cast<std::uint32_t>((sum + cells / 2) / cells) << c;
+    }
+    return out;
+}
+
+TEST(SharpScale, ShrinkingTakesTheMeanOfTheAreaEachPixelCovers) {
+    struct Case {
+        int w, h, m_w, m_h;
+    };
+    const Case cases[] = {
+        {2, 2, 1, 1},  {3, 2, 2, 1},  {7, 5, 5, 4},  {7, 5, 6, 5},   {16, 9, 9, 5},  {16, 9, 15, 8},
+        {13, 11, 4, 3}, {7, 5, 9, 3}, {7, 5, 3, 9},  {40, 23, 33, 19},
+        // 800x600 fullscreen (0.855), 800x480 fullscreen (0.684) and an
+        // 800x600 window at 0.81, over the picture's own width and four rows.
+        {640, 4, 547, 3}, {640, 4, 438, 3}, {640, 4, 518, 3},
+    };
+    std::mt19937 rng(28);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.m_w << "x" << c.m_h);
+        Picture p{c.w, c.h, std::vector<std::uint32_t>(static_cast<std::size_t>(c.w) * c.h)};
+        for (auto& v : p.px) v = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
+        const ScaleAxis ax(c.w, c.m_w), ay(c.h, c.m_h);
+        std::vector<std::uint32_t> want(static_cast<std::size_t>(c.m_w) * c.m_h);
+        for (int y = 0; y < c.m_h; ++y)
+            for (int x = 0; x < c.m_w; ++x)
+                want[static_cast<std::size_t>(y) * c.m_w + x] = cell_mean(p, c.m_w, c.m_h, x, y);
+        ASSERT_EQ(scale(p, ax, ay), want);
+
+        // A band of rows cut short on the right: the rest of the target stays.
+        expect_band(p, ax, ay, want, std::max(1, c.m_w - 2));
+
+        // A changed picture row changes only the output rows outputs() names.
+        const int r = c.h / 2;
+        Picture q = p;
+        for (int x = 0; x < c.w; ++x) q.px[static_cast<std::size_t>(r) * c.w + x] ^= 0x808080;
+        const auto after = scale(q, ax, ay);
+        const auto [r0, r1] = ay.outputs(r, r + 1);
+        for (int o = 0; o < c.m_h; ++o) {
+            const bool differs = !std::equal(want.begin() + o * c.m_w, want.begin() + (o + 1) * c.m_w,
+                                             after.begin() + o * c.m_w);
+            if (differs) {
+                EXPECT_TRUE(o >= r0 && o < r1) << "output row " << o << " changed, outside " << r0 << ".." << r1;
+            }
+        }
+    }
+    // The pointer over an output pixel lands in a picture pixel it covers.
+    for (auto [n, m] : {std::pair{702, 600}, {640, 547}, {702, 480}, {640, 438}, {5, 3}}) {
+        const ScaleAxis a(n, m);
+        for (int o = 0; o < m; ++o) {
+            const int i = a.picture(o);
+            ASSERT_GT(share(o, m, i, n), 0) << n << " to " << m << ", output " << o << " -> " << i;
+        }
+        EXPECT_EQ(a.picture(m - 1), n - 1);
+        EXPECT_EQ(a.outputs(0, n), std::make_pair(0, m));
     }
 }
 

@@ -1,5 +1,6 @@
 // The picture in the window: scaling by the zoom, centring, the way back from
-// window to picture pixels, and an input method's composition over a cell.
+// window to picture pixels, a screen smaller than the picture, the factor a
+// window starts at, and an input method's composition over a cell.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,7 +51,7 @@ TEST(WindowView, FullscreenIsTheLargestZoomThatFitsCentredAndMapsBack) {
     struct Case {
         int w, h, zoom, ox, oy;
     } cases[] = {{1920, 1080, 1, 640, 189}, {2560, 1440, 2, 640, 18}, {3840, 2160, 3, 960, 27},
-                 {1400, 1450, 2, 60, 23},   {600, 600, 1, 0, 0},      {8000, 8000, 6, 2080, 1894}};
+                 {1400, 1450, 2, 60, 23},   {8000, 8000, 6, 2080, 1894}};
     for (const Case& c : cases) {
         WindowView v(kW, kH);
         v.set_centred(c.w, c.h);
@@ -109,7 +110,7 @@ TEST(WindowView, SharpFullscreenFillsTheHeightCentred) {
     struct Case {
         int w, h, sw, sh, ox, oy;
     } cases[] = {{1920, 1080, 985, 1080, 467, 0},  {3840, 2160, 1969, 2160, 935, 0}, {1400, 1450, 1322, 1450, 39, 0},
-                 {1280, 2000, 1280, 1404, 0, 298}, {640, 702, 640, 702, 0, 0},       {600, 600, 640, 702, 0, 0},
+                 {1280, 2000, 1280, 1404, 0, 298}, {640, 702, 640, 702, 0, 0},
                  {8000, 8000, 3840, 4212, 2080, 1894}};
     for (const Case& c : cases) {
         WindowView v(kW, kH);
@@ -162,6 +163,89 @@ TEST(WindowView, SharpDrawingKeepsToItsRowsAndPlace) {
     EXPECT_EQ(integer.zoom(), 2);
 }
 
+// A screen smaller than the picture (800x600, the 800x480 of a 7-inch panel)
+// shows it whole, scaled down to fit and centred, whichever the scaling (no
+// whole factor fits), with the pointer mapped back through the scale; the
+// picture drawn there is the scaler's own, every row of it on screen.
+TEST(WindowView, ASmallScreenShowsThePictureWholeScaledDown) {
+    struct Case {
+        int w, h, sw, sh, ox, oy;
+    } cases[] = {{800, 600, 547, 600, 126, 0}, {800, 480, 438, 480, 181, 0}, {600, 600, 547, 600, 26, 0},
+                 {480, 800, 480, 527, 0, 136}};
+    const auto pic = numbered_picture();
+    for (Scaling s : {Scaling::Sharp, Scaling::Integer})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (s == Scaling::Sharp ? " sharp" : " integer"));
+            WindowView v(kW, kH);
+            v.set_centred(c.w, c.h, s);
+            EXPECT_EQ(v.scaled_w(), c.sw);
+            EXPECT_EQ(v.scaled_h(), c.sh);
+            EXPECT_EQ(v.offset_x(), c.ox);
+            EXPECT_EQ(v.offset_y(), c.oy);
+            int px = -1, py = -1;
+            EXPECT_TRUE(v.to_picture(c.ox, c.oy, px, py));
+            EXPECT_EQ(std::make_pair(px, py), std::make_pair(0, 0));
+            EXPECT_TRUE(v.to_picture(c.ox + c.sw - 1, c.oy + c.sh - 1, px, py));
+            EXPECT_EQ(std::make_pair(px, py), std::make_pair(kW - 1, kH - 1));
+            EXPECT_FALSE(v.to_picture(c.ox + c.sw, c.oy, px, py));
+            EXPECT_FALSE(v.to_picture(c.ox, c.oy + c.sh, px, py));
+            EXPECT_EQ(v.window_rows(0, kH), std::make_pair(c.oy, c.oy + c.sh));
+
+            std::vector<std::uint32_t> win(static_cast<std::size_t>(c.w) * c.h, 0xABCDEFu);
+            v.draw_rows(pic.data(), 0, kH, win.data(), c.w, c.w, c.h);
+            std::vector<std::uint32_t> want(static_cast<std::size_t>(c.sw) * c.sh);
+            sharp_scale_rows(
+                ScaleAxis(kW, c.sw), ScaleAxis(kH, c.sh),
+                [&](int r) { return pic.data() + static_cast<std::size_t>(r) * kW; }, 0, c.sh, want.data(), c.sw, c.sw);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const bool in = x >= c.ox && x < c.ox + c.sw && y >= c.oy && y < c.oy + c.sh;
+                    const std::uint32_t w =
+                        in ? want[static_cast<std::size_t>(y - c.oy) * c.sw + x - c.ox] : 0xABCDEFu;
+                    ASSERT_EQ(win[static_cast<std::size_t>(y) * c.w + x], w) << x << "," << y;
+                }
+        }
+    // Windowed at a factor below 1 (the window shrunk to fit such a screen),
+    // either scaling.
+    for (Scaling s : {Scaling::Sharp, Scaling::Integer}) {
+        WindowView v(kW, kH);
+        v.set_windowed(0.81, s);
+        EXPECT_EQ(std::make_pair(v.scaled_w(), v.scaled_h()), std::make_pair(518, 569));
+        EXPECT_EQ(std::make_pair(v.offset_x(), v.offset_y()), std::make_pair(0, 0));
+    }
+}
+
+// The factor a window starts at: the one asked for (auto: the largest that
+// fits), never larger than what fits the screen, and whether it was cut.
+TEST(WindowView, AStartNeverOpensLargerThanTheScreen) {
+    struct Case {
+        double asked;
+        bool automatic;
+        double fit;
+        Scaling s;
+        double factor;
+        bool cut;
+    } cases[] = {
+        {3, false, 1.05, Scaling::Sharp, 1.05, true},    {1.5, false, 1.05, Scaling::Sharp, 1.05, true},
+        {1, false, 1.05, Scaling::Sharp, 1, false},      {1, true, 1.05, Scaling::Sharp, 1.05, false},
+        {1, false, 0.81, Scaling::Sharp, 0.81, true},    {2, false, 2.06, Scaling::Sharp, 2, false},
+        {3, false, 1, Scaling::Integer, 1, true},        {2, false, 2, Scaling::Integer, 2, false},
+        {2.5, false, 6, Scaling::Integer, 2, false},     {1, false, 0.81, Scaling::Integer, 0.81, true},
+        {1, true, 0.81, Scaling::Integer, 0.81, false},  {6, false, 6, Scaling::Sharp, 6, false},
+    };
+    for (const Case& c : cases) {
+        const StartZoom z = start_zoom(c.asked, c.automatic, c.fit, c.s);
+        EXPECT_DOUBLE_EQ(z.factor, c.factor) << c.asked << (c.automatic ? " auto" : "") << ", fit " << c.fit;
+        EXPECT_EQ(z.cut, c.cut) << c.asked << (c.automatic ? " auto" : "") << ", fit " << c.fit;
+    }
+    // An 800x600 screen under a 1-pixel frame with a 20-row title and a
+    // 5-row bottom edge: 798x575 is left, 0.81 either scaling.
+    EXPECT_DOUBLE_EQ(factor_to_fit(798, 575, kW, kH, Scaling::Sharp), 0.81);
+    EXPECT_DOUBLE_EQ(factor_to_fit(798, 575, kW, kH, Scaling::Integer), 0.81);
+    // 1366x768 under the same frame: 1.05.
+    EXPECT_DOUBLE_EQ(factor_to_fit(1364, 743, kW, kH, Scaling::Sharp), 1.05);
+}
+
 TEST(WindowView, ZoomStepsArePredictableAndStopAtTheLargestThatFits) {
     struct Case {
         double from;
@@ -177,6 +261,10 @@ TEST(WindowView, ZoomStepsArePredictableAndStopAtTheLargestThatFits) {
         {2, +1, 2.06, Scaling::Integer, 2},   {2, +1, 3, Scaling::Integer, 3},       {3, -1, 6, Scaling::Integer, 2},
         {1, +1, 1.45, Scaling::Integer, 1},   {4.5, +1, 6, Scaling::Sharp, 5},       {5.5, +1, 6, Scaling::Sharp, 6},
         {3, +1, 2, Scaling::Sharp, 3},  // already past what fits (a larger screen before): no step up
+        // A screen smaller than the picture: the window is as small as it
+        // goes, and neither step makes it larger than the screen.
+        {0.81, +1, 0.81, Scaling::Sharp, 0.81}, {0.81, -1, 0.81, Scaling::Sharp, 0.81},
+        {0.81, +1, 0.81, Scaling::Integer, 0.81}, {0.81, -1, 0.81, Scaling::Integer, 0.81},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(step_zoom(c.from, c.dir, c.fit, c.s), c.to)
@@ -185,7 +273,7 @@ TEST(WindowView, ZoomStepsArePredictableAndStopAtTheLargestThatFits) {
     EXPECT_DOUBLE_EQ(factor_to_fit(1920, 1080 - 24 - 30, kW, kH, Scaling::Sharp), 1.46);
     EXPECT_DOUBLE_EQ(factor_to_fit(1920, 1080 - 24 - 30, kW, kH, Scaling::Integer), 1);
     EXPECT_DOUBLE_EQ(factor_to_fit(1400, 1450, kW, kH, Scaling::Sharp), 2.06);
-    EXPECT_DOUBLE_EQ(factor_to_fit(100, 100, kW, kH, Scaling::Sharp), 1);
+    EXPECT_DOUBLE_EQ(factor_to_fit(100, 100, kW, kH, Scaling::Sharp), 0.14);
     EXPECT_DOUBLE_EQ(factor_to_fit(9000, 9000, kW, kH, Scaling::Sharp), 6);
     for (double f : {1.0, 1.45, 1.46, 2.06, 3.08})
         EXPECT_LE(scaled_size(kH, f), int(kH * f + 0.5)) << f;

@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "backends/journal/journal.h"
+#include "fuzz_lines.h"
 #include "state/kept.h"
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
-        lines.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return lines;
-}
+using qv::fuzz::lines_of;
 
 void table(const std::string& text) {
     qv::BestTable t;

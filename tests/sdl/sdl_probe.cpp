@@ -4,7 +4,8 @@
 // it). "ready" once the window is up; "end N" when the program ends. The
 // window test drives it with xdotool. Text input is on (as in a line entry)
 // unless --text-off is given; --zoom N opens the window at that zoom, and
-// --scale integer keeps zooms whole.
+// --scale integer keeps zooms whole. With --clear-on-key the first key
+// clears the screen to black ("cleared" once it is presented).
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,10 @@ void report_mouse(qv::Console& con, int (&last)[4]) {
 
 int main(int argc, char** argv) {
     qv::WindowSettings settings;
-    bool text_input = true;
+    bool text_input = true, clear_on_key = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--text-off") == 0) text_input = false;
+        if (std::strcmp(argv[i], "--clear-on-key") == 0) clear_on_key = true;
         if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
             ++i;
             settings.zoom_auto = std::strcmp(argv[i], "auto") == 0;
@@ -66,6 +68,12 @@ int main(int argc, char** argv) {
         try {
             for (;;) {
                 con.TICK();
+                if (clear_on_key && !con.state().keys.empty()) {
+                    clear_on_key = false;
+                    con.CLS(3);
+                    con.PAUSE(0.1);
+                    std::printf("cleared\n");
+                }
                 report_keys(con);
                 report_mouse(con, last);
                 std::fflush(stdout);

@@ -7,7 +7,9 @@
 # read back from the Xvfb root window.
 #   - the probe: its title as sent to the compositor, the pointer mapped to
 #     picture pixels, a quick click seen held, keys and text, and the close
-#     button of the frame (libdecor) ending it with status 0;
+#     button of the frame (libdecor) ending it with status 0; its maximize
+#     button: the picture scaled to fit and centred, as fullscreen shows it,
+#     and the pointer mapped back through that;
 #   - the game: the title's closing frame on screen equals the headless one
 #     pixel for pixel, and the close button ends it with status 0;
 #   - the game on an output of scale 2 (with the headless runner): the window
@@ -15,11 +17,11 @@
 #     headless menu with every picture pixel a solid 2x2 block, crisp.
 # The compositor places the window (here, weston anywhere on its output), so
 # the picture is looked for on the screen.
-# Usage: wayland_test.sh WORKDIR PROBE FIND_PICTURE [TITLE_FRAME GAME [HEADLESS]]
+# Usage: wayland_test.sh WORKDIR PROBE FIND_PICTURE SHARP_CHECK [TITLE_FRAME GAME [HEADLESS]]
 # Exit status 77 (skipped) only when Xvfb cannot start.
 set -u
 
-probe=$2 find_picture=$3 title_frame=${4:-} game=${5:-} headless=${6:-}
+probe=$2 find_picture=$3 sharp_check=$4 title_frame=${5:-} game=${6:-} headless=${7:-}
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
 on_fail() { [ -f "$work/weston.log" ] && tail -5 "$work/weston.log"; }
 begin_test "$1" weston xdotool import
@@ -122,8 +124,39 @@ probe_test() {
     xdotool key --delay 30 q Return Left
     xdotool type --delay 30 'aZ'
     expect_codes "113 13 29 97 90" "keys and typed text"
-    click_close "$ox" "$oy"
+    maximize_test
+    # Maximized, the frame spans the output: its close button is at the right.
+    click_close $((1100 - 640)) "$title_h"
     expect_end "the probe"
+}
+
+# The frame's maximize button (left of the close button) enlarges the window
+# to the output all the same: the picture is then laid out as fullscreen
+# lays it out, scaled sharply to the height under the title bar and centred
+# on black, and the pointer maps back through that scale.
+maximize_test() {
+    local max_h w x px py
+    xdotool mousemove 1099 899  # weston draws its pointer: into a margin
+    sleep 0.3
+    shoot "$work/probe_unmaximized.png"
+    convert "$work/probe_unmaximized.png" -crop 640x702+$ox+$oy +repage "$work/probe_want.png"
+    max_h=$(grep -o 'xdg_toplevel@[0-9]*\.set_max_size(640, [0-9]*)' "$work/probe_protocol.log" | tail -n1 | grep -o '[0-9]*)$' | tr -d ')')
+    title_h=$((max_h - 702))
+    xdotool mousemove $((ox + 624 - 32)) $((oy - 13)) click 1 mousemove 1099 899
+    # 1100 x (900 - the title bar): the picture fills the height, centred.
+    client_h=$((900 - title_h))
+    w=$(awk -v h="$client_h" 'BEGIN { printf "%d", 640 * h / 702 + 0.5 }')
+    x=$(((1100 - w) / 2))
+    wait_for 'shoot "$work/screen.png" && convert "$work/screen.png" -crop 1060x$client_h+0+$title_h +repage "$work/client.png" &&
+              "$sharp_check" "$work/client.png" "$work/probe_want.png" $x 0 $w $client_h >"$work/check.out"' 10 ||
+        fail "maximized: the picture is not scaled into ($x, 0) ${w}x$client_h under the title bar: $(cat "$work/check.out") (screen: $work/screen.png)"
+    cp "$work/screen.png" "$work/probe_maximized.png"
+    echo "ok: maximized, the picture fills ${w}x$client_h centred at x = $x: $(cat "$work/check.out")"
+    # The screen pixel whose centre lies in picture pixel (300, 400).
+    px=$(awk -v w="$w" 'BEGIN { printf "%d", int(300.5 * w / 640) }')
+    py=$(awk -v h="$client_h" 'BEGIN { printf "%d", int(400.5 * h / 702) }')
+    xdotool mousemove $((x + px)) $((title_h + py))
+    expect_mouse "300 302 0 0" "maximized, the pointer at picture pixel (300, 400)"
 }
 
 game_test() {

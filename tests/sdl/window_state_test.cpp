@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_host.h"
+#include "backends/sdl/window_view.h"
 #include "console/console.h"
 
 namespace {
@@ -38,8 +39,9 @@ namespace {
 class WindowState : public ::testing::Test {
 protected:
     void SetUp() override { open({}); }
-    // The dummy driver's screen is 1024x768, smaller than a zoom of 2: a test
-    // that wants one asks for it at the start, with whole zooms only.
+    // The dummy driver's screen is 1024x768, smaller than a zoom of 2: a
+    // start never opens a window larger than the screen, so a test that
+    // wants a zoom asks for one that fits (1.05), sharp.
     void open(const WindowSettings& settings) {
         host_.reset();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -50,11 +52,21 @@ protected:
         ASSERT_NE(window_, nullptr);
         drain();
     }
-    static WindowSettings zoom2() {
+    static WindowSettings zoom(double z, bool integer) {
         WindowSettings w;
-        w.zoom = 2;
-        w.integer_scale = true;
+        w.zoom = z;
+        w.integer_scale = integer;
         return w;
+    }
+    int window_w() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return w;
+    }
+    int window_h() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        return h;
     }
     void drain() {
         std::vector<HostEvent> out;
@@ -84,33 +96,51 @@ TEST_F(WindowState, LeavingFullscreenKeepsTheSizeLimit) {
     SDL_GetWindowSize(window_, &w, &h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 702);
-    open(zoom2());
+    open(zoom(1.05, false));
     window_key(SDLK_RETURN, KMOD_LALT);
     window_key(SDLK_RETURN, KMOD_LALT);
     SDL_SetWindowSize(window_, 2000, 2000);
     SDL_GetWindowSize(window_, &w, &h);
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 1404);
+    EXPECT_EQ(w, 672);
+    EXPECT_EQ(h, 737);
+}
+
+// A zoom larger than the screen (2 on the 1024x768 screen) opens at the
+// largest that fits instead, with either scaling.
+TEST_F(WindowState, AStartZoomThatDoesNotFitTheScreenIsCut) {
+    open(zoom(2, true));
+    EXPECT_EQ(std::make_pair(window_w(), window_h()), std::make_pair(640, 702));
+    open(zoom(3, false));
+    EXPECT_EQ(std::make_pair(window_w(), window_h()), std::make_pair(698, 765)) << "768 / 702: 1.09";
 }
 
 // The candidate list opens at the caret wherever a zoom or fullscreen change
 // during the name entry moved it.
+// The caret's cell as the view lays it out windowed at factor f, or
+// fullscreen in a w x h window (f = 0).
+std::vector<int> caret_in_window(double f, int w = 0, int h = 0) {
+    WindowView v(kWidth, kHeight);
+    if (f > 0)
+        v.set_windowed(f, Scaling::Sharp);
+    else
+        v.set_centred(w, h, Scaling::Sharp);
+    const PixelRect r = v.to_window({80, 36, 8, 18});
+    return {r.x, r.y, r.w, r.h};
+}
+
 TEST_F(WindowState, TheInputMethodFollowsTheCaretThroughZoomAndFullscreen) {
-    open(zoom2());
+    open(zoom(1.05, false));
     host_->start_text_input(80, 36, 8, 18);
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{160, 72, 16, 36}));
+    EXPECT_EQ(rect(g_last_rect), caret_in_window(1.05));
+    EXPECT_NE(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18}));
     window_key(SDLK_MINUS, KMOD_LCTRL | KMOD_LALT);
     EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18}));
     window_key(SDLK_EQUALS, KMOD_LCTRL | KMOD_LALT);
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18})) << "zoom 2 does not fit the screen";
+    EXPECT_EQ(rect(g_last_rect), caret_in_window(1.09)) << "1.5 does not fit the screen: the largest that does";
     window_key(SDLK_F11);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    const int z = std::max(1, std::min(w / 640, h / 702));
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{(w - 640 * z) / 2 + 80 * z, (h - 702 * z) / 2 + 36 * z, 8 * z, 18 * z}))
-        << w << "x" << h;
+    EXPECT_EQ(rect(g_last_rect), caret_in_window(0, window_w(), window_h())) << window_w() << "x" << window_h();
     window_key(SDLK_F11);
-    EXPECT_EQ(rect(g_last_rect), (std::vector<int>{80, 36, 8, 18}));
+    EXPECT_EQ(rect(g_last_rect), caret_in_window(1.09));
     host_->stop_text_input();
 }
 

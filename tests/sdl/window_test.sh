@@ -1,5 +1,7 @@
 #!/bin/bash
 # The real window on its own Xvfb display, driven with xdotool:
+#   - the probe cleared to black by a key after its first picture: the
+#     window shows black (only before the first picture is black held back);
 #   - the probe (the console on the SDL host, reporting its key buffer and mouse
 #     state): title, position, size and size limit of the window; keys, typed
 #     and input-method text, moves and clicks reach the console with the right
@@ -341,7 +343,24 @@ zoom_auto_test() {
     close_and_check "the probe at zoom auto"
 }
 
+# The window shows nothing of its own before the first picture that is not
+# all black; afterwards a picture cleared to black shows like any other.
+cleared_test() {
+    start_app "$probe" --clear-on-key --text-off
+    wait_for 'grep -q ready "$work/app.out"' 5 || fail "probe not ready"
+    convert -size 640x702 xc:black "$work/black.png"
+    wait_for 'shoot "$work/probe_drawn.png"; ! same_picture "$work/probe_drawn.png" "$work/black.png"' 3 ||
+        fail "the probe's picture never showed"
+    xdotool key x
+    wait_for 'grep -q cleared "$work/app.out"' 5 || fail "the probe did not clear its screen"
+    wait_for 'shoot "$work/probe_cleared.png"; same_picture "$work/probe_cleared.png" "$work/black.png"' 3 ||
+        fail "a screen cleared to black after the first picture does not show (screen: $work/probe_cleared.png)"
+    echo "ok: a screen cleared to black after the first picture shows black"
+    close_and_check "the probe cleared"
+}
+
 start_xvfb
+cleared_test
 probe_test
 zoom_test
 zoom_auto_test

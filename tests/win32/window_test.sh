@@ -14,8 +14,10 @@
 #     stand-in receives exactly the short messages of the notes the throw
 #     tool reports for that throw, on the output it opened (the default one,
 #     without a callback); the exe imports no winmm: it found it by name;
-#   - a right click at the placement abandons the game; Alt+F4 ends it with
-#     status 0 at once;
+#   - a right click at the placement abandons the game; shrunk, the window
+#     shows the picture's top-left part, and made larger it keeps the
+#     picture at its full size, unscaled; Alt+F4 ends the game with status 0
+#     at once;
 #   - --zoom 1.5: a 960x1053 client area showing the menu sharply scaled;
 #     Ctrl+Alt+Minus and Plus step the zoom; Alt+Enter is borderless
 #     fullscreen over the whole screen, the menu filling its height, centred
@@ -216,6 +218,21 @@ echo "ok: the throw's $((want_lines - 2)) short messages are the throw tool's no
 sleep 3
 xdotool mousemove --window "$wid" 300 100 click 3
 expect_picture menu_want.png "a right click at the placement: the menu" 10
+# Shrunk, the window shows the picture's top-left part unscaled; it never
+# grows past its full size; back at full size the whole picture is there.
+convert "$work/menu_want.png" -crop 320x200+0+0 +repage "$work/menu_small_want.png"
+xdotool windowsize "$wid" 320 200
+expect_size 320x200 "shrunk"
+expect_picture menu_small_want.png "the shrunk window's top-left part" 5
+# Wine tells the window manager no largest size, so the X window may be made
+# larger; the game's window inside it stays at its full size, unscaled.
+xdotool windowsize "$wid" 900 900
+wait_for 'shoot "$work/big.png" && convert "$work/big.png" -crop 640x702+0+0 +repage "$work/now.png" &&
+    same_picture "$work/now.png" "$work/menu_want.png"' 5 ||
+    fail "made larger, the window does not show the menu unscaled at its top-left ($work/big.png)"
+echo "ok: made larger than its full size, the picture stays at 640x702, unscaled"
+xdotool windowsize "$wid" 640 702
+expect_picture menu_want.png "back at full size, the whole menu" 5
 close_game "--zoom 1"
 # IBus keeps Ctrl+Alt+Plus for itself: the window's own keys go without it.
 unset XMODIFIERS

@@ -22,6 +22,9 @@ start_wine_session() {
     trap 'end_wine_session; end_test' EXIT
     wineserver -p || fail "wineserver did not start"
     "$wine_program" wineboot >"$work/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 3 "$work/wineboot.log")"
+    # The game keeps its settings and best 20 in the prefix's %APPDATA%: each
+    # test starts as a player who has none, whatever an earlier test left.
+    rm -rf "$wine_prefix"/drive_c/users/*/AppData/Roaming/Quorvindelle
 }
 
 end_wine_session() {

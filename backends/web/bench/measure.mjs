@@ -1,6 +1,9 @@
 // Figures of the page in headless Chromium (printed, never judged):
 //   - navigation to the first drawn title frame, cold (a fresh browser
-//     context each time, so nothing cached), median of 9,
+//     context each time, so nothing cached), median of 9, and warm (a reload
+//     after a visit, the service worker in charge), median of 5,
+//   - the layout shift while the page loads (the browser's layout-shift
+//     entries, summed over each cold load),
 //   - the main thread's task time while the game waits at the main menu,
 //     with the sound asleep, and with the soundfont blocked,
 //   - during a strike throw (the defaults' drop from 290, 16), at CPU x1 and
@@ -8,7 +11,10 @@
 //     browser drew (none comes while a task holds the main thread),
 //   - the compressed size of what the page loads, the soundfont apart.
 //
-//   node backends/web/bench/measure.mjs DIST [SECONDS]
+//   node backends/web/bench/measure.mjs SECONDS DIST [DIST...]
+//
+// Several builds (a page before and after a change) are measured in one run,
+// each on a server of its own, their cold and warm loads taken in turn.
 
 import fs from 'node:fs';
 import http from 'node:http';
@@ -16,22 +22,27 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 
-const dist = path.resolve(process.argv[2] || 'build-web/dist');
-const seconds = Number(process.argv[3] || 10);
+const seconds = Number(process.argv[2] || 10);
+const dists = process.argv.slice(3).map((d) => path.resolve(d));
+if (!dists.length) dists.push(path.resolve('build-web/dist'));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json' };
-const loaded = new Map();
-const server = http.createServer((req, res) => {
-  const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
-  const file = path.join(dist, name);
-  if (!file.startsWith(dist) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
-  const body = fs.readFileSync(file);
-  loaded.set(name, body);
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  res.end(body);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const url = `http://127.0.0.1:${server.address().port}/`;
+const sites = [];
+for (const dist of dists) {
+  const loaded = new Map();
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/\/$/, '/index.html');
+    const file = path.join(dist, name);
+    if (!file.startsWith(dist) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    const body = fs.readFileSync(file);
+    loaded.set(name, body);
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    res.end(body);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  sites.push({ dist, loaded, server, url: `http://127.0.0.1:${server.address().port}/` });
+}
+let url = sites[0].url;
 
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -42,7 +53,9 @@ const browser = await chromium.launch({
 // Each update of the shown picture and each frame the browser draws, by the
 // page's clock; long tasks as the browser reports them (50 ms and more).
 function watchPage() {
-  window.QvBench = { updates: [], frames: [], longTasks: [] };
+  window.QvBench = { updates: [], frames: [], longTasks: [], shift: 0 };
+  new PerformanceObserver((l) => { for (const e of l.getEntries()) if (!e.hadRecentInput) QvBench.shift += e.value; })
+    .observe({ type: 'layout-shift', buffered: true });
   // A frame the browser could draw: none comes while a task holds the main
   // thread. Looked for only during the throw, as the loop costs time itself.
   const frame = (t) => { QvBench.frames.push(t); requestAnimationFrame(frame); };
@@ -73,17 +86,51 @@ async function idle(page, since) {
   return idleWaits(page);
 }
 
-// Navigation to the first drawn frame, cold.
-const firsts = [];
-for (let i = 0; i < 9; i++) {
-  const { context, page } = await fresh(false);
+// Navigation to the first drawn frame, cold and warm, each build in turn.
+const median = (v) => { const w = [...v].sort((a, b) => a - b); return w[w.length >> 1]; };
+const range = (v) => `median ${median(v).toFixed(0)} ms (min ${Math.min(...v).toFixed(0)}, max ${Math.max(...v).toFixed(0)})`;
+const firstFrame = async (page) => {
   await page.waitForFunction(() => QvPage.metrics.firstFrame !== null, null, { timeout: 20000, polling: 10 });
-  firsts.push(await page.evaluate(() => QvPage.metrics.firstFrame));
-  await context.close();
+  return page.evaluate(() => QvPage.metrics.firstFrame);
+};
+for (const site of sites) Object.assign(site, { cold: [], warm: [], shift: [] });
+for (let i = 0; i < 9; i++) {
+  for (const site of sites) {
+    url = site.url;
+    const { context, page } = await fresh(false);
+    site.cold.push(await firstFrame(page));
+    await page.waitForFunction(() => QvPage.idle, null, { timeout: 20000 });
+    await page.waitForTimeout(300);
+    site.shift.push(await page.evaluate(() => QvBench.shift));
+    await context.close();
+  }
 }
-firsts.sort((a, b) => a - b);
-console.log(`first drawn title frame, cold: median ${firsts[4].toFixed(0)} ms after navigation (min ${firsts[0].toFixed(0)}, max ${firsts[8].toFixed(0)})`);
+for (const site of sites) {
+  url = site.url;
+  const { context, page } = await fresh(false);
+  await page.waitForFunction(async () => {
+    const r = await navigator.serviceWorker.getRegistration();
+    return navigator.serviceWorker.controller && r && r.active && r.active.state === 'activated';
+  }, null, { timeout: 30000, polling: 100 });
+  site.warmPage = { context, page };
+}
+for (let i = 0; i < 5; i++) {
+  for (const site of sites) {
+    const { page } = site.warmPage;
+    await page.reload();
+    site.warm.push(await firstFrame(page));
+  }
+}
+for (const site of sites) {
+  await site.warmPage.context.close();
+  console.log(`${site.dist}:`);
+  console.log(`  first drawn title frame, cold: ${range(site.cold)} after navigation; warm (a reload, the service worker in charge): ${range(site.warm)}`);
+  console.log(`  layout shift while loading: median ${median(site.shift).toFixed(3)}, max ${Math.max(...site.shift).toFixed(3)}`);
+}
 
+for (const site of sites) {
+url = site.url;
+console.log(`${site.dist}:`);
 // Waiting at the main menu, with the audio started by a key: the soundfont in
 // and the quiet context asleep, or the soundfont blocked.
 for (const blocked of [false, true]) {
@@ -145,10 +192,13 @@ for (const rate of [1, 4]) {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await context.close();
 }
+}
 await browser.close();
-server.close();
 
 // What the page loaded, compressed as a web server would send it.
+for (const { dist, loaded, server } of sites) {
+server.close();
+console.log(`${dist}:`);
 let raw = 0, gz = 0;
 const rows = [];
 for (const [name, body] of loaded) {
@@ -162,3 +212,4 @@ console.log(rows.sort().join('\n'));
 const sf = loaded.get('/TimGM6mb.sf2');
 console.log(`transfer without the soundfont: ${(gz / 1048576).toFixed(2)} MiB gzip (${raw} bytes raw, ${gz} gzip)` +
   (sf ? `; the soundfont ${(zlib.gzipSync(sf, { level: 9 }).length / 1048576).toFixed(2)} MiB gzip, after the title` : ''));
+}

@@ -78,6 +78,7 @@ before(async () => {
     'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'text AB', 'idle', 'Enter', 'idle',
     'Up', 'idle', 'Up', 'idle', 'Up', 'idle', 'Enter', 'idle', 'shot lane-ab.png',
   ]);
+  reference('best', ['idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'Enter', 'idle', 'shot menu-c.png']);
   reference('name', [
     'idle', 'Down', 'idle', 'Down', 'idle', 'Down', 'idle', 'Enter', 'idle', 'shot entry.png',
     'text AB漢字', 'idle', 'shot name.png',
@@ -91,7 +92,12 @@ after(async () => {
 
 async function open(options = {}, prepare = null, at = base) {
   const context = await browser.newContext({ viewport: { width: 900, height: 800 }, ...options });
-  await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
+  await context.addInitScript(() => {
+    window.QvTest = { pauses: [], shifts: [] };
+    // Each move of something already painted, as the browser counts it for its layout shift.
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) QvTest.shifts.push(e.value); })
+      .observe({ type: 'layout-shift', buffered: true });
+  });
   const page = await context.newPage();
   const faults = [];
   page.on('pageerror', (e) => faults.push(e.message));
@@ -152,6 +158,7 @@ describe('the page', { concurrency: true }, () => {
     const { context, page, faults } = await open();
     assert.equal(await page.title(), 'Quorvindelle/S');
     let n = await idle(page);
+    assert.deepEqual(await page.evaluate(() => QvTest.shifts), [], 'nothing moved while the page loaded');
     assert.equal(await page.evaluate(() => QvPage.Sound.state.ready), false, 'no audio before a gesture');
     assert.equal(await differs(page, shot('title.png'), 0), '', 'the title');
     assert.equal(await differs(page, shot('menu.png')), '', 'the main menu');
@@ -239,6 +246,9 @@ describe('the page', { concurrency: true }, () => {
     await cdp.send('Input.imeSetComposition', { text: 'かんじ', selectionStart: 3, selectionEnd: 3 });
     assert.equal(await page.evaluate(() => document.getElementById('field').classList.contains('composing')), true,
       'the preedit shows at the field');
+    const [strip, screen] = await page.evaluate(() => ['field', 'screen'].map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    assert.ok(strip.width > 0 && strip.width < 4 * strip.height && strip.right <= screen.right,
+      `the preedit strip is as wide as its three characters, in the picture (${strip.left}-${strip.right}, height ${strip.height})`);
     if (process.env.QV_SHOTS) await page.screenshot({ path: path.join(process.env.QV_SHOTS, 'composing.png') });
     await cdp.send('Input.insertText', { text: '漢字' });
     n = await idle(page, n);
@@ -289,6 +299,79 @@ describe('the page', { concurrency: true }, () => {
     n = await idle(page, n);
     assert.equal(await differs(page, shot('placed.png')), '', 'a tap placed the ball');
     assert.deepEqual(faults, []);
+    await context.close();
+  });
+
+  it('two tabs keep both their games, one\'s clearing and the other\'s name, and each shows what the other kept', { timeout: 180000 }, async () => {
+    const context = await browser.newContext({ viewport: { width: 900, height: 800 } });
+    await context.addInitScript(() => { window.QvTest = { pauses: [] }; });
+    const tab = async () => {
+      const page = await context.newPage();
+      const t = { page, faults: [], n: 0 };
+      page.on('pageerror', (e) => t.faults.push(e.message));
+      await page.goto(base);
+      t.n = await idle(page);
+      return t;
+    };
+    const keys = async (t, ...ks) => { for (const k of ks) t.n = await press(t.page, k, t.n); };
+    const typed = async (t, text) => { await t.page.keyboard.type(text); t.n = await idle(t.page, t.n); };
+    const kept = () => a.page.evaluate(() => localStorage.getItem('quorvindelle.best'));
+    // From the lane, ten strikes, each the defaults' drop from rest, up to "Push any key".
+    const playGame = async (t) => {
+      for (let f = 0; f < 10; f++) {
+        await t.page.mouse.click(...await at(t.page, 290, 16));
+        t.n = await idle(t.page, t.n);
+        await t.page.mouse.move(...await at(t.page, 300, 300));
+        await t.page.mouse.down();
+        t.n = await idle(t.page, t.n);
+        await t.page.mouse.up();
+        t.n = await idle(t.page, t.n);
+      }
+    };
+    const a = await tab();
+    await a.page.check('#keepbest');
+    const b = await tab();
+    assert.equal(await b.page.isChecked('#keepbest'), true, 'the box is ticked in the second tab too');
+
+    // Each tab names the player and starts a game, and both play at the same
+    // time. The name is the table's: each game starts with the last one given.
+    await keys(a, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+    await typed(a, 'AA');
+    await keys(a, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter');
+    await keys(b, 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+    await typed(b, 'BB');
+    await keys(b, 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter');
+    await Promise.all([playGame(a), playGame(b)]);
+    await keys(a, 'Enter');
+    await keys(b, 'Enter');
+    const rows = (text) => text.split('\n').filter((l) => /^row \d+ (?!9999 )/.test(l));
+    const both = await kept();
+    assert.match(both, /^name "BB"\ngames 2\n/, 'both games counted, the last name given');
+    assert.deepEqual(rows(both), ['row 1 10 4 "AA"', 'row 2 10 4 "BB"'], 'both games kept');
+
+    // The best 20 in each tab: the same table, the other tab's game included.
+    await keys(a, 'ArrowDown', 'ArrowDown', 'Enter');
+    await keys(b, 'ArrowDown', 'ArrowDown', 'Enter');
+    const bestOfB = path.join(work, 'two-tabs-best-b.png');
+    fs.writeFileSync(bestOfB, Buffer.from((await b.page.evaluate(() => QvPage.pictureURL())).split(',')[1], 'base64'));
+    assert.equal(await differs(a.page, bestOfB), '', 'the first tab shows the second tab\'s game too');
+    await keys(a, 'Enter');
+    await keys(b, 'Enter');
+
+    // The second tab clears the table; then the first gives a name: the table stays cleared.
+    await keys(b, 'ArrowDown', 'ArrowDown', 'Enter');
+    assert.match(await kept(), /^name "BB"\ngames 0\n/);
+    await keys(a, 'ArrowDown', 'Enter');
+    await typed(a, 'C');
+    await keys(a, 'Enter');
+    const cleared = await kept();
+    assert.match(cleared, /^name "[^"]*C"\ngames 0\n/, 'the first tab\'s new name, on the cleared table');
+    assert.deepEqual(rows(cleared), [], 'the clearing stays');
+
+    // Unticked in one tab, unticked in the other.
+    await b.page.uncheck('#keepbest');
+    await a.page.waitForFunction(() => !document.getElementById('keepbest').checked, null, { timeout: 5000 });
+    assert.deepEqual([...a.faults, ...b.faults], []);
     await context.close();
   });
 });
@@ -419,6 +502,10 @@ describe('the page on every device', { concurrency: true }, () => {
         for (const k of ['ArrowDown', 'ArrowDown', 'Enter']) { await tapKey(page, k); n = await idle(page, n); }
         await fitsTheScreen(page, 'the best 20');
         await keepShot(page, `phone-${w}x${h}-best.png`);
+        // "Push any key": a tap on the picture goes on.
+        await page.touchscreen.tap(...await at(page, 320, 400));
+        n = await idle(page, n);
+        assert.equal(await differs(page, shot('menu-c.png')), '', 'a tap went on to the main menu');
         assert.deepEqual(faults, []);
         await context.close();
       },
@@ -563,6 +650,29 @@ describe('the page on every device', { concurrency: true }, () => {
       },
     },
     {
+      name: 'an audio context that never starts says "No sound: …" after a while, and a later key tries again',
+      run: async () => {
+        const { context, page, faults } = await open({}, async (ctx) => {
+          await ctx.addInitScript(() => {
+            // As a browser with no sound device: the resume neither resolves nor fails, until told to.
+            const resume = AudioContext.prototype.resume;
+            window.QvNoDevice = true;
+            AudioContext.prototype.resume = function () { return window.QvNoDevice ? new Promise(() => {}) : resume.call(this); };
+          });
+        });
+        let n = await idle(page);
+        n = await press(page, 'ArrowDown', n);
+        await page.waitForFunction(() => QvPage.Sound.state.error !== '', null, { timeout: 15000 });
+        assert.match(await page.textContent('#status'), /^No sound: the browser did not start the audio/);
+        await page.evaluate(() => { window.QvNoDevice = false; });
+        await press(page, 'ArrowUp', n);
+        await page.waitForFunction(() => QvPage.Sound.state.ready, null, { timeout: 15000 });
+        assert.equal(await page.textContent('#status'), 'Playing.');
+        assert.deepEqual(faults, []);
+        await context.close();
+      },
+    },
+    {
       name: 'opened from a file the page says in one line to serve it over HTTP',
       run: async () => {
         const context = await browser.newContext();
@@ -629,6 +739,58 @@ describe('a slow machine, and no network', () => {
         await context.close();
         own.server.closeAllConnections();
         own.server.close();
+      },
+    },
+    {
+      // A host that sends no Cache-Control header, and files ten days old:
+      // the browser's HTTP cache would take them as fresh for a day.
+      name: 'a new build over files ten days old runs at the next reload: page, script, program and wasm',
+      run: async () => {
+        const site = fs.mkdtempSync(path.join(work, 'site-'));
+        for (const f of fs.readdirSync(dist)) fs.copyFileSync(path.join(dist, f), path.join(site, f));
+        const old = new Date(Date.now() - 10 * 86400e3);
+        for (const f of fs.readdirSync(site)) fs.utimesSync(path.join(site, f), old, old);
+        const served = [];
+        const own = http.createServer((req, res) => {
+          const name = new URL(req.url, 'http://x').pathname.replace(/\/$/, '/index.html');
+          const file = path.join(site, name);
+          if (!fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+          const modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+          const since = req.headers['if-modified-since'];
+          if (since && new Date(since) >= modified) { served.push(name + ' 304'); res.writeHead(304); res.end(); return; }
+          served.push(name + ' 200');
+          res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+            'Last-Modified': modified.toUTCString() });
+          res.end(fs.readFileSync(file));
+        });
+        await new Promise((r) => own.listen(0, '127.0.0.1', r));
+        const { context, page, faults } = await open({}, null, `http://127.0.0.1:${own.address().port}/`);
+        let n = await idle(page);
+        await page.waitForFunction(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          return navigator.serviceWorker.controller && r && r.active && r.active.state === 'activated';
+        }, null, { timeout: 30000, polling: 200 });
+        // A reload with nothing new: the page still plays.
+        await page.reload();
+        n = await idle(page);
+
+        // The new build: each of the page's files changed, the wasm by a custom section at its end.
+        const edit = (f, change) => fs.writeFileSync(path.join(site, f), change(fs.readFileSync(path.join(site, f))));
+        edit('index.html', (b) => b.toString().replace('</head>', '<meta name="build" content="new">\n</head>'));
+        edit('page.js', (b) => b + '\nwindow.QvNewPage = true;\n');
+        edit('quorvindelle.js', (b) => b + '\nwindow.QvNewProgram = true;\n');
+        edit('quorvindelle.wasm', (b) => Buffer.concat([b, Buffer.from([0, 5, 4, 0x71, 0x76, 0x6e, 0x77])]));
+        served.length = 0;
+        await page.reload();
+        await idle(page);
+        assert.deepEqual(await page.evaluate(() => [document.querySelector('meta[name="build"]')?.content,
+          window.QvNewPage, window.QvNewProgram]), ['new', true, true], 'the new page, page.js and program ran');
+        assert.ok(served.includes('/quorvindelle.wasm 200'), `the new wasm was fetched (served: ${served.join(', ')})`);
+        assert.equal(await differs(page, shot('menu.png')), '', 'the new build plays');
+        assert.deepEqual(faults, []);
+        await context.close();
+        own.closeAllConnections();
+        own.close();
       },
     },
     {
