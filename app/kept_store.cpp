@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 
 namespace qv {
 namespace {

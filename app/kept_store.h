@@ -1,10 +1,10 @@
 #pragma once
 // The best 20 kept in a file between runs (--keep-best):
 // $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/)
-// on Linux, %APPDATA%\Quorvindelle\best20 on Windows (game_folder, app/files.h).
+// on Linux, %APPDATA%\Quorvindelle\best20 on Windows (game_folder, backends/files/files.h).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
-// (state/kept.h). It is replaced whole (replace_file, app/files.h): a
+// (state/kept.h). It is replaced whole (replace_file, backends/files/files.h): a
 // temporary file of this writer's own is written, flushed to disk, renamed
 // over the old one and the folder flushed, so that a crash at any moment
 // leaves the old table or the new one. A best20 that is a symbolic link is
@@ -27,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 #include "state/kept.h"
 
 namespace qv {

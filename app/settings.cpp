@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 #include "backends/journal/journal.h"
 
 namespace qv {

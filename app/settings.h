@@ -1,7 +1,7 @@
 #pragma once
 // The player's settings file, $XDG_CONFIG_HOME/quorvindelle/settings (by
 // default ~/.config/quorvindelle/settings) on Linux and
-// %APPDATA%\Quorvindelle\settings on Windows (game_folder, app/files.h):
+// %APPDATA%\Quorvindelle\settings on Windows (game_folder, backends/files/files.h):
 // "key = value" lines and "#" comments, for the zoom, the scaling,
 // fullscreen, the sound and keeping the best 20. It is read at start, and what the command line gives wins for that
 // run. When the player changes the zoom or fullscreen in the window, only that

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 #include "app/kept_store.h"
 #include "app/settings.h"
 

@@ -2,7 +2,7 @@
 // The file steps the kept table and the settings file share: finding their
 // folder, reading a file with a bound, one writer at a time, and replacing a
 // file whole. Every call the system makes for them is here, one file for each
-// system: files.cpp (POSIX) and files_windows.cpp (UTF-16 paths at the system
+// system: files_posix.cpp and files_windows.cpp (UTF-16 paths at the system
 // calls, a lock file, ReplaceFileW). Paths are UTF-8; errno says what failed
 // on both.
 

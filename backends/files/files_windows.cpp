@@ -1,4 +1,4 @@
-// The Windows form of app/files.h: paths are UTF-8 in the game and UTF-16 at
+// The Windows form of backends/files/files.h: paths are UTF-8 in the game and UTF-16 at
 // every system call, the game's folder is the user's roaming application
 // data, one writer at a time is a lock on a file in the folder, and a file is
 // replaced whole by ReplaceFileW or MoveFileExW.
@@ -22,7 +22,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 
 namespace qv {
 namespace {
