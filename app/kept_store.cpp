@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 
 namespace qv {
 namespace {
@@ -52,12 +52,19 @@ void check_kept_values(const BestTable& t) {
     }
 }
 
-std::string kept_folder() {
-    const std::string state = xdg_folder("XDG_STATE_HOME", ".local/state");
-    return state.empty() ? "" : state + "/quorvindelle";
-}
+std::string kept_folder() { return game_folder(GameFolder::Kept); }
+
+std::string FileScoreStore::file() const { return in_folder(folder_, "best20"); }
 
 FileScoreStore::FileScoreStore(std::string folder) : folder_(std::move(folder)) {}
+
+void FileScoreStore::tell(const std::string& line) const {
+    if (say) {
+        say(line);
+        return;
+    }
+    std::fprintf(stderr, "quorvindelle: %s\n", line.c_str());
+}
 
 std::optional<BestTable> FileScoreStore::load() {
     if (!loaded_) {
@@ -132,16 +139,15 @@ FileScoreStore::OnDisk FileScoreStore::read_disk() const {
 std::optional<BestTable> FileScoreStore::read() {
     if (folder_.empty()) {
         keep_off_ = true;
-        std::fprintf(stderr,
-                     "quorvindelle: --keep-best: no folder to keep the best 20 in (neither XDG_STATE_HOME nor HOME "
-                     "is set); the game plays on and keeps nothing\n");
+        tell("--keep-best: no folder to keep the best 20 in (" + no_game_folder(GameFolder::Kept) +
+             "); the game plays on and keeps nothing");
         return std::nullopt;
     }
     // Said now, with the path, rather than after the first game.
     if (!make_folders(folder_)) {
         said_unwritable_ = true;
-        std::fprintf(stderr, "quorvindelle: cannot keep the best 20 in %s (cannot make the folder: %s); the game plays on\n",
-                     folder_.c_str(), std::strerror(errno));
+        tell("cannot keep the best 20 in " + folder_ + " (cannot make the folder: " + std::strerror(errno) +
+             "); the game plays on");
         return std::nullopt;
     }
     const OnDisk d = read_disk();
@@ -150,7 +156,7 @@ std::optional<BestTable> FileScoreStore::read() {
         case OnDisk::Kind::Table: return d.table;
         case OnDisk::Kind::Unusable:
             keep_off_ = true;
-            std::fprintf(stderr, "quorvindelle: %s; the game plays on and keeps nothing\n", d.why.c_str());
+            tell(d.why + "; the game plays on and keeps nothing");
             return std::nullopt;
         case OnDisk::Kind::Damaged: set_aside(d.why); return std::nullopt;
     }
@@ -162,17 +168,13 @@ std::optional<BestTable> FileScoreStore::read() {
 bool FileScoreStore::set_aside(const std::string& why) {
     const std::string aside = set_file_aside(file());
     if (!aside.empty()) {
-        std::fprintf(stderr,
-                     "quorvindelle: the best 20 in %s cannot be read (%s); the file is kept as %s and the "
-                     "table starts empty\n",
-                     file().c_str(), why.c_str(), aside.c_str());
+        tell("the best 20 in " + file() + " cannot be read (" + why + "); the file is kept as " + aside +
+             " and the table starts empty");
         return true;
     }
     keep_off_ = true;
-    std::fprintf(stderr,
-                 "quorvindelle: the best 20 in %s cannot be read (%s) nor set aside (%s); the table starts empty "
-                 "and is not kept\n",
-                 file().c_str(), why.c_str(), std::strerror(errno));
+    tell("the best 20 in " + file() + " cannot be read (" + why + ") nor set aside (" + std::strerror(errno) +
+         "); the table starts empty and is not kept");
     return false;
 }
 
@@ -181,13 +183,12 @@ void FileScoreStore::changed(const BestTable& t) {
     std::string why;
     if (write(t, why) || said_unwritable_ || keep_off_) return;
     said_unwritable_ = true;
-    std::fprintf(stderr, "quorvindelle: cannot keep the best 20 in %s (%s); the game plays on\n", folder_.c_str(),
-                 why.c_str());
+    tell("cannot keep the best 20 in " + folder_ + " (" + why + "); the game plays on");
 }
 
 bool FileScoreStore::write(const BestTable& t, std::string& why) {
     if (folder_.empty()) {
-        why = "no folder: neither XDG_STATE_HOME nor HOME is set";
+        why = "no folder: " + no_game_folder(GameFolder::Kept);
         return false;
     }
     // Another game may write the table at the same time: one at a time, each
@@ -210,7 +211,7 @@ bool FileScoreStore::write_locked(const BestTable& t, bool locked, std::string& 
         merged = merge_kept(d.table, before, t);
     } else if (d.kind == OnDisk::Kind::Unusable) {
         keep_off_ = true;
-        std::fprintf(stderr, "quorvindelle: %s; the game plays on and keeps nothing more\n", d.why.c_str());
+        tell(d.why + "; the game plays on and keeps nothing more");
         return false;
     } else if (d.kind == OnDisk::Kind::Damaged && !set_aside(d.why)) {
         return false;

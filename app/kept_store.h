@@ -1,9 +1,10 @@
 #pragma once
 // The best 20 kept in a file between runs (--keep-best):
-// $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/).
+// $XDG_STATE_HOME/quorvindelle/best20 (by default ~/.local/state/quorvindelle/)
+// on Linux, %APPDATA%\Quorvindelle\best20 on Windows (game_folder, backends/files/files.h).
 //
 // The file is the header line "quorvindelle best 1" and the table's lines
-// (state/kept.h). It is replaced whole (replace_file, app/files.h): a
+// (state/kept.h). It is replaced whole (replace_file, backends/files/files.h): a
 // temporary file of this writer's own is written, flushed to disk, renamed
 // over the old one and the folder flushed, so that a crash at any moment
 // leaves the old table or the new one. A best20 that is a symbolic link is
@@ -26,7 +27,7 @@
 #include <optional>
 #include <string>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 #include "state/kept.h"
 
 namespace qv {
@@ -35,8 +36,7 @@ inline constexpr const char* kKeptHeader = "quorvindelle best 1";
 // A table file is a few KiB; a file longer than this is not one.
 inline constexpr std::size_t kKeptMaxBytes = 64 * 1024;
 
-// The folder from the environment: "" when neither XDG_STATE_HOME (an
-// absolute path) nor HOME gives one.
+// The folder from the environment (game_folder): "" when it names none.
 std::string kept_folder();
 
 class FileScoreStore : public ScoreStore {
@@ -47,13 +47,16 @@ public:
     std::optional<BestTable> load() override;
     void changed(const BestTable& t) override;
 
-    std::string file() const { return folder_ + "/best20"; }
+    std::string file() const;
 
     // The steps of a write, for tests that stop it between two of them.
     using Step = ReplaceStep;
     std::function<void(Step)> after_step;
     // Flushes a file or the folder to disk (fsync when empty); tests watch its order among the steps.
     std::function<int(int fd)> sync;
+    // Says one line (without the program name) about a file that cannot be
+    // read or written; standard error ("quorvindelle: LINE") when empty.
+    std::function<void(const std::string&)> say;
 
 private:
     // What the folder holds now.
@@ -66,6 +69,7 @@ private:
     bool write(const BestTable& t, std::string& why);
     bool write_locked(const BestTable& t, bool locked, std::string& why);
     bool set_aside(const std::string& why);
+    void tell(const std::string& line) const;
     std::optional<BestTable> read();
     std::string folder_;
     bool loaded_ = false;

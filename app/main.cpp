@@ -1,8 +1,8 @@
-// The game in its real window: the command line, the console on the SDL host,
-// the Linux MIDI output, and the game's start-up, which runs until the
-// program ends.
+// The game in its real window: the command line, the console on the
+// platform's window, the platform's MIDI output, and the game's start-up,
+// which runs until the program ends. What differs between the platforms is
+// in platform_*.cpp (app/platform.h).
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,16 +16,16 @@
 
 #include "app/kept_store.h"
 #include "app/options.h"
+#include "app/platform.h"
 #include "app/settings.h"
+#include "backends/journal/journal.h"
+#include "backends/journal/journal_file.h"
 #include "console/ahead.h"
 #include "console/console.h"
-#include "backends/journal/journal.h"
-#include "backends/sdl/sdl_host.h"
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "state/game.h"
 #include "state/kept.h"
-#include "backends/linux_midi/midi_linux.h"
 
 namespace {
 
@@ -46,20 +46,20 @@ struct Journals {
     int replay_status = -1;  // the replayed journal's exit line; -1 without one
 };
 
-int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals,
+int run(qv::platform::Window& window, qv::MidiOut& midi, const qv::Options& options, Journals& journals,
         qv::ConsoleState&& state) {
-    qv::Host* host = &window;
+    qv::Host* host = window.host.get();
     std::unique_ptr<qv::journal::RecordingHost> recorder;
     std::unique_ptr<qv::journal::ReplayHost> replayer;
     if (journals.record_fd >= 0) {
-        recorder = std::make_unique<qv::journal::RecordingHost>(window, journals.record_fd, options.record);
+        recorder = std::make_unique<qv::journal::RecordingHost>(*window.host, journals.record_fd, options.record);
         journals.record_started = true;
         // The table the run starts with goes first, so that the replay starts with it too.
         if (journals.start_table)
             for (const std::string& line : qv::table_lines(*journals.start_table)) recorder->note("best " + line);
         host = recorder.get();
     } else if (!options.replay.empty()) {
-        replayer = std::make_unique<qv::journal::ReplayHost>(window, journals.replay);
+        replayer = std::make_unique<qv::journal::ReplayHost>(*window.host, journals.replay);
         host = replayer.get();
     }
     qv::Console console(*host, std::move(state));
@@ -70,7 +70,7 @@ int run(qv::SdlHost& window, qv::MidiOut& midi, const qv::Options& options, Jour
     } catch (const qv::ProgramEnd& end) {
         // The window goes first, so that it disappears at once while the
         // MIDI output and the game are taken down behind it.
-        window.close_window();
+        window.close();
         if (recorder) {
             recorder->finish(end.status);
             // A script that records must be able to tell that the journal is not whole.
@@ -98,7 +98,7 @@ bool open_journals(const qv::Options& options, Journals& out) {
     try {
         // "-" is standard output, as --replay - reads standard input.
         if (options.record == "-") {
-            out.record_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            out.record_fd = qv::journal::duplicate_stdout();
             if (out.record_fd < 0)
                 throw qv::journal::Error(std::string("cannot write the journal to standard output: ") + std::strerror(errno));
         } else if (!options.record.empty()) {
@@ -115,28 +115,17 @@ bool open_journals(const qv::Options& options, Journals& out) {
             }
         }
     } catch (const qv::journal::Error& e) {
-        std::fprintf(stderr, "quorvindelle: %s\n", e.what());
+        qv::platform::fail(e.what());
         return false;
     }
     if (options.keep_best) {
         // Read now: what is wrong with the kept file is said before the window opens.
         auto kept = std::make_unique<qv::FileScoreStore>(qv::kept_folder());
+        kept->say = [](const std::string& line) { qv::platform::say(line); };
         out.start_table = kept->load();
         out.store = std::move(kept);
     }
     return true;
-}
-
-// " on DISPLAY=:1" (and the other variables SDL goes by), so that a failure
-// names the display it tried; "" when the reason names it already or none was set.
-std::string display_tried(const std::string& why) {
-    std::string tried;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* v = std::getenv(name);
-        if (v == nullptr || *v == '\0' || why.find(v) != std::string::npos) continue;
-        tried += (tried.empty() ? " on " : ", ") + std::string(name) + "=" + v;
-    }
-    return tried;
 }
 
 }  // namespace
@@ -145,61 +134,60 @@ std::string display_tried(const std::string& why) {
 // keeps nothing; the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME) names
 // the settings file and, with --keep-best, the kept scores' folder.
 int main(int argc, char** argv) {
-    qv::ParseResult parsed = qv::parse_options(argc, argv);
+    const std::vector<std::string> args = qv::platform::arguments(argc, argv);
+    qv::ParseResult parsed = qv::parse_options(std::vector<std::string_view>(args.begin(), args.end()));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "quorvindelle: %s\n", parsed.error.c_str());
+        qv::platform::fail(parsed.error);
         return 2;
     }
-    if (parsed.options.help) {
-        std::fputs(qv::usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (parsed.options.version) {
-        std::printf("quorvindelle %s\n", QV_VERSION);
+    if (parsed.options.help || parsed.options.version) {
+        qv::platform::use_console();
+        if (parsed.options.help) std::fputs(qv::usage_text().c_str(), stdout);
+        else std::printf("quorvindelle %s\n", QV_VERSION);
+        std::fflush(stdout);
         return 0;
     }
     // The player's settings fill in what the command line left out.
-    qv::SettingsFile settings(qv::settings_path(),
-                              [](const std::string& line) { std::fprintf(stderr, "quorvindelle: %s\n", line.c_str()); });
+    qv::SettingsFile settings(qv::settings_path(), [](const std::string& line) { qv::platform::say(line); });
     settings.apply_to(parsed.options);
-    if (const std::string note = qv::zoom_note(parsed.options); !note.empty())
-        std::fprintf(stderr, "quorvindelle: %s\n", note.c_str());
+    if (const std::string note = qv::zoom_note(parsed.options); !note.empty()) qv::platform::say(note);
     Journals journals;
     if (!open_journals(parsed.options, journals)) return 2;
     const int status = qv::run_main("quorvindelle", [&] {
-        try {
-            // The MIDI output and the console's pictures are started once
-            // SDL's video is up (no thread may run beside its start), each
-            // on a thread of its own while the window comes up: the
-            // sequencer is opened and the built-in synth's files checked,
-            // and the pictures' megabytes are touched first there, which
-            // costs milliseconds. Work a thread has not begun when it is
-            // needed is done here instead. The MIDI output goes before the
-            // window does.
-            std::unique_ptr<qv::MidiOut> midi;
-            std::optional<qv::ConsoleState> state;
-            qv::Ahead state_ahead;
-            qv::WindowSettings window;
-            window.video_started = [&] {
-                midi = qv::make_linux_midi_out(
-                    qv::midi_choice(parsed.options.midi, parsed.options.mute, parsed.options.soundfont));
-                state_ahead = qv::Ahead([&state] { state.emplace(); });
-            };
-            window.zoom = parsed.options.zoom;
-            window.zoom_auto = parsed.options.zoom_auto;
-            window.fullscreen = parsed.options.fullscreen;
-            window.integer_scale = parsed.options.integer_scale;
-            window.changed = [&settings](std::string_view key, const std::string& value) { settings.set(key, value); };
-            qv::SdlHost host(window);
-            state_ahead.wait();
-            const int status = run(host, *midi, parsed.options, journals, std::move(*state));
-            midi.reset();
-            return status;
-        } catch (const qv::WindowError& e) {
-            std::fprintf(stderr, "quorvindelle: cannot open a window%s: %s\n", display_tried(e.what()).c_str(),
-                         e.what());
+        // The MIDI output and the console's pictures are started once the
+        // window system is up (no thread may run beside SDL's start), each
+        // on a thread of its own while the window comes up: the sequencer
+        // is opened and the built-in synth's files checked, and the
+        // pictures' megabytes are touched first there, which costs
+        // milliseconds. Work a thread has not begun when it is needed is
+        // done here instead. The MIDI output goes before the window does.
+        std::unique_ptr<qv::MidiOut> midi;
+        std::optional<qv::ConsoleState> state;
+        qv::Ahead state_ahead;
+        qv::WindowSettings settings_of_window;
+        settings_of_window.video_started = [&] {
+            midi = qv::platform::make_midi_out(parsed.options);
+            state_ahead = qv::Ahead([&state] { state.emplace(); });
+        };
+        settings_of_window.zoom = parsed.options.zoom;
+        settings_of_window.zoom_auto = parsed.options.zoom_auto;
+        // Without a zoom of the player's own, a window as large as the
+        // system makes its windows on that monitor, where it scales them.
+        settings_of_window.zoom_system = !parsed.options.zoom_chosen;
+        settings_of_window.fullscreen = parsed.options.fullscreen;
+        settings_of_window.integer_scale = parsed.options.integer_scale;
+        settings_of_window.changed = [&settings](std::string_view key, const std::string& value) {
+            settings.set(key, value);
+        };
+        qv::platform::Window window = qv::platform::open_window(settings_of_window);
+        if (!window.host) {
+            qv::platform::fail(window.why);
             return 1;
         }
+        state_ahead.wait();
+        const int status = run(window, *midi, parsed.options, journals, std::move(*state));
+        midi.reset();
+        return status;
     });
     // A journal made for a run that never started would only stand in the way.
     if (journals.record_created && !journals.record_started) ::unlink(parsed.options.record.c_str());

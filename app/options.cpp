@@ -1,21 +1,15 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <vector>
 
-#include "backends/linux_midi/soundfont_head.h"
+#include "app/options_platform.h"
 
 namespace qv {
-namespace {
 
-constexpr int kMaxZoom = 6;
-
-// A whole decimal number in [lo, hi], nothing around it.
 bool parse_int(std::string_view s, int lo, int hi, int& out) {
     int v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -23,6 +17,10 @@ bool parse_int(std::string_view s, int lo, int hi, int& out) {
     out = v;
     return true;
 }
+
+namespace {
+
+constexpr int kMaxZoom = 6;
 
 // A plain decimal number: digits, and at most one point with digits after it.
 bool parse_factor(std::string_view s, double lo, double hi, double& out) {
@@ -41,48 +39,18 @@ bool parse_factor(std::string_view s, double lo, double hi, double& out) {
 std::string set_zoom(Options& o, std::string_view v) {
     if (v == "auto") {
         o.zoom_auto = true;
+        o.zoom_chosen = true;
         return {};
     }
     if (!parse_factor(v, 1, kMaxZoom, o.zoom)) return "'" + std::string(v) + "' is no zoom (1 to 6, or auto)";
     o.zoom_auto = false;
+    o.zoom_chosen = true;
     return {};
 }
 
 std::string set_scale(Options& o, std::string_view v) {
     if (v != "sharp" && v != "integer") return "'" + std::string(v) + "' is no scaling (sharp or integer)";
     o.integer_scale = v == "integer";
-    return {};
-}
-
-// CLIENT:PORT, where CLIENT is a number or a client's name; the port must
-// exist only when the game starts, so here only the shape is checked.
-std::string set_midi(Options& o, std::string_view v) {
-    const auto colon = v.rfind(':');
-    int n = 0;
-    const bool port_shape =
-        colon != std::string_view::npos && colon > 0 && parse_int(v.substr(colon + 1), 0, 255, n) &&
-        (v.substr(0, colon).find_first_not_of("0123456789") != std::string_view::npos ||
-         parse_int(v.substr(0, colon), 0, 255, n));
-    if (v != "builtin" && v != "none" && !port_shape)
-        return "'" + std::string(v) + "' is no MIDI port (CLIENT:PORT, builtin or none)";
-    o.midi = v;
-    return {};
-}
-
-// What the file is, is known before it is opened: a named pipe or a device
-// would keep the game waiting.
-std::string set_soundfont(Options& o, std::string_view v) {
-    const std::string path(v);
-    const SoundfontHead head = read_soundfont_head(path.c_str());
-    using Kind = SoundfontHead::Kind;
-    if (head.kind == Kind::NotAFile && !S_ISDIR(head.mode))
-        return "cannot read the soundfont '" + path + "': it " + head.why;
-    if (v.empty() || head.kind == Kind::Unreadable || head.kind == Kind::NotAFile)
-        return "cannot read the soundfont '" + path + "'";
-    // Said here, before the synth would turn anything else away with a
-    // message of its own.
-    if (head.kind != Kind::Soundfont) return "'" + path + "' is not a soundfont (no SoundFont header)";
-    o.soundfont = v;
     return {};
 }
 
@@ -100,47 +68,48 @@ std::string set_file(std::string& to, std::string_view v) {
     return {};
 }
 
-struct OptionRow {
-    std::string_view name;
-    std::string_view value;  // the value's name in the help, "" for a flag
-    std::string_view help;
-    // Stores the option; returns what is wrong with its value, or "".
-    std::string (*apply)(Options&, std::string_view value);
-};
-
-// One row per option, in the order --help lists them.
-constexpr std::array kOptions{
-    OptionRow{"--zoom", "N|auto", "show each picture pixel as NxN (1 to 6, e.g. 1.5); auto: the largest that fits",
-              set_zoom},
-    OptionRow{"--scale", "sharp|integer", "sharp (default): any zoom, block edges blended; integer: whole zooms only",
-              set_scale},
-    OptionRow{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
-               [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
-    OptionRow{"--mute", "", "no sound: play as if there were no MIDI device",
-               [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
-    OptionRow{"--midi", "PORT", "MIDI output: a sequencer port CLIENT:PORT, builtin or none", set_midi},
-    OptionRow{"--soundfont", "FILE", "the soundfont of the built-in synth", set_soundfont},
-    OptionRow{"--record", "FILE", "write a journal of the run to FILE (-: standard output), to replay it later",
-               [](Options& o, std::string_view v) { return set_file(o.record, v); }},
-    OptionRow{"--replay", "FILE", "play the journal FILE (-: standard input) back in the window; closing the window ends it",
-               [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
-    OptionRow{"--keep-best", "", "keep the best 20 and the name in $XDG_STATE_HOME/quorvindelle/",
-               [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
-    // The settings file's yes, turned off for one run.
-    OptionRow{"--no-fullscreen", "", "start in a window, whatever the settings file says",
-               [](Options& o, std::string_view) { o.fullscreen = false; return std::string(); }},
-    OptionRow{"--no-mute", "", "play the sound, whatever the settings file says",
-               [](Options& o, std::string_view) { o.mute = false; return std::string(); }},
-    OptionRow{"--no-keep-best", "", "keep nothing this run, whatever the settings file says",
-               [](Options& o, std::string_view) { o.keep_best = false; return std::string(); }},
-    OptionRow{"--help", "", "show this help and exit",
-               [](Options& o, std::string_view) { o.help = true; return std::string(); }},
-    OptionRow{"--version", "", "show the version and exit",
-               [](Options& o, std::string_view) { o.version = true; return std::string(); }},
-};
+// One row per option, in the order --help lists them; the sound's own rows
+// are the platform's.
+const std::vector<OptionRow>& all_options() {
+    static const std::vector<OptionRow> rows = [] {
+        std::vector<OptionRow> r{
+            OptionRow{"--zoom", "N|auto",
+                      "show each picture pixel as NxN (1 to 6, e.g. 1.5); auto: the largest that fits", set_zoom},
+            OptionRow{"--scale", "sharp|integer",
+                      "sharp (default): any zoom, block edges blended; integer: whole zooms only", set_scale},
+            OptionRow{"--fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles it)",
+                      [](Options& o, std::string_view) { o.fullscreen = true; return std::string(); }},
+            OptionRow{"--mute", "", "no sound: play as if there were no MIDI device",
+                      [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
+        };
+        for (const OptionRow& row : sound_option_rows()) r.push_back(row);
+        r.insert(r.end(), {
+            OptionRow{"--record", "FILE", "write a journal of the run to FILE (-: standard output), to replay it later",
+                      [](Options& o, std::string_view v) { return set_file(o.record, v); }},
+            OptionRow{"--replay", "FILE",
+                      "play the journal FILE (-: standard input) back in the window; closing the window ends it",
+                      [](Options& o, std::string_view v) { return set_file(o.replay, v); }},
+            OptionRow{"--keep-best", "", keep_best_help(),
+                      [](Options& o, std::string_view) { o.keep_best = true; return std::string(); }},
+            // The settings file's yes, turned off for one run.
+            OptionRow{"--no-fullscreen", "", "start in a window, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.fullscreen = false; return std::string(); }},
+            OptionRow{"--no-mute", "", "play the sound, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.mute = false; return std::string(); }},
+            OptionRow{"--no-keep-best", "", "keep nothing this run, whatever the settings file says",
+                      [](Options& o, std::string_view) { o.keep_best = false; return std::string(); }},
+            OptionRow{"--help", "", "show this help and exit",
+                      [](Options& o, std::string_view) { o.help = true; return std::string(); }},
+            OptionRow{"--version", "", "show the version and exit",
+                      [](Options& o, std::string_view) { o.version = true; return std::string(); }},
+        });
+        return r;
+    }();
+    return rows;
+}
 
 const OptionRow* find_option(std::string_view name) {
-    for (const OptionRow& option : kOptions)
+    for (const OptionRow& option : all_options())
         if (option.name == name) return &option;
     return nullptr;
 }
@@ -212,15 +181,15 @@ std::string zoom_note(const Options& o) {
 
 std::string usage_text() {
     std::string s = "Usage: quorvindelle [OPTION]...\nA physics bowling game in one window.\n\n";
-    for (const OptionRow& option : kOptions) {
+    for (const OptionRow& option : all_options()) {
         std::string left = "  " + std::string(option.name);
         if (!option.value.empty()) left += " " + std::string(option.value);
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
         s += left + std::string(option.help) + "\n";
     }
     s += "\nIn the window: Alt+Enter or F11 fullscreen, Ctrl+Alt+Plus/Minus zoom, F12 screenshot.\n";
-    s += "Settings (zoom, scale, fullscreen, sound, keep-best): $XDG_CONFIG_HOME/quorvindelle/settings;\n"
-         "the window's own changes are kept there, and the command line wins for one run.\n";
+    s += "Settings (zoom, scale, fullscreen, sound, keep-best): " + std::string(settings_place()) +
+         ";\nthe window's own changes are kept there, and the command line wins for one run.\n";
     return s;
 }
 

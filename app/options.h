@@ -17,15 +17,19 @@ struct Options {
     // scaling blends the pixels along block edges, integer scaling does not.
     double zoom = 1;
     bool zoom_auto = false;
+    // The zoom was given (on the command line or in the settings file);
+    // otherwise a window may follow the system's scale for its windows.
+    bool zoom_chosen = false;
     bool fullscreen = false;
     bool integer_scale = false;
 
-    // The MIDI output: "" chooses as usual, "none" plays silently, "builtin"
-    // takes the built-in synth, anything else is a sequencer port
-    // CLIENT:PORT (a client number or name). mute is "none" whatever midi says.
+    // The MIDI output: "" chooses as usual, "none" plays silently; on Linux
+    // "builtin" takes the built-in synth and anything else is a sequencer
+    // port CLIENT:PORT (a client number or name), on Windows a number is an
+    // output device. mute is "none" whatever midi says.
     bool mute = false;
     std::string midi;
-    std::string soundfont;  // the built-in synth's soundfont; "" tries the usual ones
+    std::string soundfont;  // Linux: the built-in synth's soundfont; "" tries the usual ones
 
     // A journal of the run to write, or one to play back in the window;
     // "" for neither. Never both.

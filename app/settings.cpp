@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/files.h"
+#include "backends/files/files.h"
 #include "backends/journal/journal.h"
 
 namespace qv {
@@ -82,8 +82,8 @@ bool command_line_covers(const Options& o, const Key& k) {
 }  // namespace
 
 std::string settings_path() {
-    const std::string config = xdg_folder("XDG_CONFIG_HOME", ".config");
-    return config.empty() ? "" : config + "/quorvindelle/settings";
+    const std::string folder = game_folder(GameFolder::Settings);
+    return folder.empty() ? "" : in_folder(folder, "settings");
 }
 
 std::string settings_header() {
@@ -237,7 +237,7 @@ bool SettingsFile::set(std::string_view key, const std::string& value) {
     if (frozen_) return false;
     std::string why;
     if (path_.empty()) {
-        why = "neither XDG_CONFIG_HOME nor HOME is set";
+        why = no_game_folder(GameFolder::Settings);
         if (!said_unwritable_) say_("cannot keep the settings: " + why + "; the game plays on");
         said_unwritable_ = true;
         return false;
@@ -254,7 +254,7 @@ bool SettingsFile::set(std::string_view key, const std::string& value) {
 // file as it is on disk now, with only the key's line changed (or added at
 // the end), replaced whole as the kept table is.
 bool SettingsFile::write(std::string_view key, const std::string& value, std::string& why) {
-    const FolderLock lock(path_.substr(0, path_.rfind('/')));
+    const FolderLock lock(folder_of(path_));
     if (!lock.usable()) {
         why = lock.why();
         return false;
@@ -280,10 +280,12 @@ bool SettingsFile::write(std::string_view key, const std::string& value, std::st
                 }
                 at = &l;
             }
+        // A line ends as the file's lines do: CR LF where an editor wrote them so.
+        const auto crlf = [](const std::string& l) { return l.ends_with('\r') ? "\r" : ""; };
         if (at != nullptr) {
-            *at = line;
+            *at = line + crlf(*at);
         } else {
-            text.lines.push_back(line);
+            text.lines.push_back(line + (text.lines.empty() ? "" : crlf(text.lines.back())));
             text.ends_with_newline = true;
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The player's settings file, $XDG_CONFIG_HOME/quorvindelle/settings (by
-// default ~/.config/quorvindelle/settings): "key = value" lines and "#"
-// comments, for the zoom, the scaling, fullscreen, the sound and keeping the
-// best 20. It is read at start, and what the command line gives wins for that
+// default ~/.config/quorvindelle/settings) on Linux and
+// %APPDATA%\Quorvindelle\settings on Windows (game_folder, backends/files/files.h):
+// "key = value" lines and "#" comments, for the zoom, the scaling,
+// fullscreen, the sound and keeping the best 20. It is read at start, and what the command line gives wins for that
 // run. When the player changes the zoom or fullscreen in the window, only that
 // key's line of the file as it is on disk then is rewritten (under a lock on
 // the folder, atomically: a temporary file, flushed, renamed); every other
@@ -23,7 +24,7 @@ namespace qv {
 // A settings file is a few hundred bytes; a file longer than this is not one.
 inline constexpr std::size_t kSettingsMaxBytes = 64 * 1024;
 
-// The file's path, or "" when neither XDG_CONFIG_HOME nor HOME names a folder.
+// The file's path, or "" when the environment names no folder for it.
 std::string settings_path();
 
 // The text a new settings file starts with: every key, commented out.

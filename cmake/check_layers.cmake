@@ -10,7 +10,7 @@
 #
 # Each layer may include its own folder and the ones named for it below; the
 # programs may include everything. Platform libraries (SDL, ALSA, FluidSynth,
-# Emscripten) are included only under backends/.
+# Emscripten, the Windows API) are included only under backends/.
 #
 #   cmake -DSOURCE_DIR=<tree> [-DSTAMP=<file>] -P check_layers.cmake
 #
@@ -29,7 +29,8 @@ set(QV_MAY_present console state present)
 set(QV_MAY_game console state present game)
 set(QV_MAY_backends console state backends)
 set(QV_MAY_programs ${QV_LAYERS})
-set(QV_PLATFORM_HEADERS "SDL" "alsa/" "fluidsynth" "emscripten")
+set(QV_PLATFORM_HEADERS "SDL" "alsa/" "fluidsynth" "emscripten" "windows.h" "windowsx.h" "winuser.h" "imm.h"
+    "mmsystem.h" "shellapi.h" "shlobj.h" "knownfolders.h" "io.h")
 
 # The layer of a path relative to the tree, or "" when it is none of them.
 function(layer_of path out)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,9 +36,9 @@ private:
 // is exact, and halves go away from zero exactly as std::lround does. Values
 // too large for that, infinities and NaN still take std::lround, so that
 // they give what they always gave.
-inline long to_index(double v) {
-    if (!(v > -2147483648.0 && v < 2147483648.0)) return std::lround(v);
-    long i = static_cast<long>(v);
+inline std::int64_t to_index(double v) {
+    if (!(v > -2147483648.0 && v < 2147483648.0)) return std::llround(v);
+    std::int64_t i = static_cast<std::int64_t>(v);
     double frac = v - static_cast<double>(i);
     return i + (frac >= 0.5) - (frac <= -0.5);
 }

@@ -94,6 +94,10 @@ enum class LineKind { Line, FilledBox };
 // Error numbers of the error report.
 inline constexpr int kErrIllegalCall = 5;
 inline constexpr int kErrTypeMismatch = 13;
+// A library the program calls into cannot be loaded, or has no function of
+// the name called.
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrNoEntryPoint = 453;
 
 // What the line editor may do to the console, and no more: read its state,
 // store and draw text cells, move the text cursor, lay the caret over the

@@ -24,6 +24,8 @@ std::string error_text(int number) {
     switch (number) {
         case kErrIllegalCall: return "Error 5: illegal function call";
         case kErrTypeMismatch: return "Error 13: type mismatch";
+        case kErrFileNotFound: return "Error 53: file not found";
+        case kErrNoEntryPoint: return "Error 453: function not found in its library";
         default: return "Error " + std::to_string(number);
     }
 }
@@ -133,7 +135,7 @@ void Console::TICK() {
 
 // The pause blocks everything, window included; what it drew is shown first.
 void Console::PAUSE(double n) {
-    const long ticks = to_index(n);
+    const std::int64_t ticks = to_index(n);
     if (ticks < 0 || ticks > 65535) error(kErrIllegalCall);
     present_if_due(true);
     host_.sleep_ms(static_cast<int>(ticks) * 10);
@@ -150,14 +152,14 @@ std::string Console::INKEY() {
 }
 
 int Console::MOUSEBTN(double button) {
-    const long b = to_index(button);
+    const std::int64_t b = to_index(button);
     if (b != 0 && b != 1) error(kErrIllegalCall);
     polled_since_service_ = true;
     return s_.held[static_cast<std::size_t>(b)] ? -1 : 0;
 }
 
 int Console::MOUSEPOS(double axis) {
-    const long a = to_index(axis);
+    const std::int64_t a = to_index(axis);
     if (a != 0 && a != 1) error(kErrIllegalCall);
     polled_since_service_ = true;
     return a == 0 ? s_.mouse_x : s_.mouse_y;
@@ -165,7 +167,7 @@ int Console::MOUSEPOS(double axis) {
 
 // With the console's fixed view, pixel to world is rounding, halves to even.
 double Console::PMAP(double v, double kind) {
-    const long k = to_index(kind);
+    const std::int64_t k = to_index(kind);
     if (k != 2 && k != 3) error(kErrIllegalCall);
     return static_cast<float>(std::nearbyint(v));
 }

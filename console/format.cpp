@@ -146,7 +146,7 @@ void Console::PRINTUSING(std::string_view format, std::initializer_list<UsingIte
 // The blanks that bring the cursor to column n; a column left of the cursor
 // starts a new row first.
 std::string Console::TAB(double n) {
-    const long col = to_index(n);
+    const std::int64_t col = to_index(n);
     if (col < 0 || col > 255) error(kErrIllegalCall);
     if (col < s_.col) {
         line_break();

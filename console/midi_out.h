@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -19,6 +20,15 @@ public:
     virtual void open(std::int32_t* handle) = 0;
     // Sends one packed short message: status, data 1, data 2 from the low byte up.
     virtual void short_msg(std::int32_t handle, std::uint32_t msg) = 0;
+};
+
+// Thrown by a MidiOut whose platform library, or one of its functions, cannot
+// be found by name when the game first calls it: the game then ends with the
+// console's error report under that error number (kErrFileNotFound,
+// kErrNoEntryPoint), as it has no path of its own for it.
+struct MidiUnavailable {
+    int error_number = 0;
+    std::string what;  // which library or function
 };
 
 // Keeps every message sent, for tests and the throw tool.

@@ -11,10 +11,10 @@ namespace {
 
 // Shapes larger than this many pixels take the row-by-row paths, whose cost
 // depends on the picture, not on the size of the shape.
-constexpr long kWalkLimit = 4096;
+constexpr std::int64_t kWalkLimit = 4096;
 
 struct Box {
-    long c0, r0, c1, r1;  // inclusive, c0 <= c1 and r0 <= r1
+    std::int64_t c0, r0, c1, r1;  // inclusive, c0 <= c1 and r0 <= r1
     bool outside() const { return c1 < 0 || c0 >= kWidth || r1 < 0 || r0 >= kHeight; }
     bool inside() const { return c0 >= 0 && c1 < kWidth && r0 >= 0 && r1 < kHeight; }
 };
@@ -25,8 +25,8 @@ Box box_of(Point a, Point b) {
 
 Damage damage_of(const Box& b, std::uint64_t pixels) {
     Damage d;
-    d.row0 = static_cast<int>(std::max(b.r0, 0L));
-    d.row1 = static_cast<int>(std::min(b.r1 + 1, static_cast<long>(kHeight)));
+    d.row0 = static_cast<int>(std::max<std::int64_t>(b.r0, 0));
+    d.row1 = static_cast<int>(std::min(b.r1 + 1, static_cast<std::int64_t>(kHeight)));
     d.pixels = pixels;
     return d;
 }
@@ -71,18 +71,18 @@ struct Writer {
     std::uint32_t colour;
     std::uint64_t count = 0;
 
-    void put(long x, long y) {
+    void put(std::int64_t x, std::int64_t y) {
         std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
         first[i] = colour;
         second[i] = colour;
         ++count;
     }
     // A pixel that a walk meets twice in a row: one store, two counted.
-    void put_twice(long x, long y) {
+    void put_twice(std::int64_t x, std::int64_t y) {
         put(x, y);
         ++count;
     }
-    void span(long x0, long x1, long y) {
+    void span(std::int64_t x0, std::int64_t x1, std::int64_t y) {
         std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x0);
         auto n = static_cast<std::size_t>(x1 - x0 + 1);
         fill_runs(first + i, second + i, n, colour);
@@ -92,29 +92,29 @@ struct Writer {
 
 // Writes only the pixels that fall inside the picture.
 struct ClippedWriter : Writer {
-    void put(long x, long y) {
+    void put(std::int64_t x, std::int64_t y) {
         if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) Writer::put(x, y);
     }
-    void put_twice(long x, long y) {
+    void put_twice(std::int64_t x, std::int64_t y) {
         if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) Writer::put_twice(x, y);
     }
-    void span(long x0, long x1, long y) {
+    void span(std::int64_t x0, std::int64_t x1, std::int64_t y) {
         if (y < 0 || y >= kHeight) return;
-        x0 = std::max(x0, 0L);
-        x1 = std::min(x1, static_cast<long>(kWidth - 1));
+        x0 = std::max<std::int64_t>(x0, 0);
+        x1 = std::min(x1, static_cast<std::int64_t>(kWidth - 1));
         if (x0 <= x1) Writer::span(x0, x1, y);
     }
 };
 
 template <class W>
 W walk_line(Point a, Point b, W w) {
-    long dx = std::labs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
-    long dy = -std::labs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
-    long err = dx + dy;
-    for (long x = a.col, y = a.row;;) {
+    std::int64_t dx = std::llabs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
+    std::int64_t dy = -std::llabs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
+    std::int64_t err = dx + dy;
+    for (std::int64_t x = a.col, y = a.row;;) {
         w.put(x, y);
         if (x == b.col && y == b.row) return w;
-        long e2 = 2 * err;
+        std::int64_t e2 = 2 * err;
         if (e2 >= dy) { err += dy; x += sx; }
         if (e2 <= dx) { err += dx; y += sy; }
     }
@@ -126,21 +126,21 @@ W walk_line(Point a, Point b, W w) {
 // floating point and made exact with whole numbers.
 template <class W>
 W run_line(Point a, Point b, W w) {
-    long dx = std::labs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
-    long dy = -std::labs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
-    auto run = [&](long x0, long x1, long y) { w.span(std::min(x0, x1), std::max(x0, x1), y); };
+    std::int64_t dx = std::llabs(b.col - a.col), sx = a.col < b.col ? 1 : -1;
+    std::int64_t dy = -std::llabs(b.row - a.row), sy = a.row < b.row ? 1 : -1;
+    auto run = [&](std::int64_t x0, std::int64_t x1, std::int64_t y) { w.span(std::min(x0, x1), std::max(x0, x1), y); };
     if (dy == 0) {
         run(a.col, b.col, a.row);
         return w;
     }
     const double per_step = 1.0 / double(-2 * dy);
-    long err = dx + dy;
-    for (long x = a.col, y = a.row;;) {
-        long over = 2 * err - dx;
-        long k = over > 0 ? static_cast<long>(double(over) * per_step) : 0;
+    std::int64_t err = dx + dy;
+    for (std::int64_t x = a.col, y = a.row;;) {
+        std::int64_t over = 2 * err - dx;
+        std::int64_t k = over > 0 ? static_cast<std::int64_t>(double(over) * per_step) : 0;
         while (k > 0 && 2 * (err + (k - 1) * dy) <= dx) --k;
         while (2 * (err + k * dy) > dx) ++k;
-        if (k >= std::labs(b.col - x)) {
+        if (k >= std::llabs(b.col - x)) {
             run(x, b.col, y);
             return w;
         }
@@ -153,10 +153,10 @@ W run_line(Point a, Point b, W w) {
 
 template <class W>
 W line_with(Point a, Point b, W w) {
-    return std::labs(b.col - a.col) >= 4 * std::labs(b.row - a.row) ? run_line(a, b, w) : walk_line(a, b, w);
+    return std::llabs(b.col - a.col) >= 4 * std::llabs(b.row - a.row) ? run_line(a, b, w) : walk_line(a, b, w);
 }
 
-// Cuts a long line to the part near the picture (one pixel of margin), so
+// Cuts a std::int64_t line to the part near the picture (one pixel of margin), so
 // that its cost does not grow with its length. Returns false when no part of
 // it comes near.
 bool clip_line(Point& a, Point& b) {
@@ -170,8 +170,8 @@ bool clip_line(Point& a, Point& b) {
     };
     if (!edge(-dx, x0 + 1) || !edge(dx, kWidth - x0) || !edge(-dy, y0 + 1) || !edge(dy, kHeight - y0))
         return false;
-    Point c{std::lround(x0 + t0 * dx), std::lround(y0 + t0 * dy)};
-    Point d{std::lround(x0 + t1 * dx), std::lround(y0 + t1 * dy)};
+    Point c{std::llround(x0 + t0 * dx), std::llround(y0 + t0 * dy)};
+    Point d{std::llround(x0 + t1 * dx), std::llround(y0 + t1 * dy)};
     a = c;
     b = d;
     return true;
@@ -183,15 +183,15 @@ bool clip_line(Point& a, Point& b) {
 // says the walk just reached a new pair of rows, at their widest.
 template <class Shape>
 Shape walk_ellipse(const Box& box, Shape shape) {
-    long x0 = box.c0, x1 = box.c1, a = box.c1 - box.c0, b = box.r1 - box.r0, b1 = b & 1;
-    long dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
-    long err = dx + dy + b1 * a * a;
-    long y0 = box.r0 + (b + 1) / 2, y1 = y0 - b1;
-    long a8 = 8 * a * a, b8 = 8 * b * b;
+    std::int64_t x0 = box.c0, x1 = box.c1, a = box.c1 - box.c0, b = box.r1 - box.r0, b1 = b & 1;
+    std::int64_t dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
+    std::int64_t err = dx + dy + b1 * a * a;
+    std::int64_t y0 = box.r0 + (b + 1) / 2, y1 = y0 - b1;
+    std::int64_t a8 = 8 * a * a, b8 = 8 * b * b;
     bool new_row = true;
     do {
         shape.quad(x0, x1, y0, y1, new_row);
-        long e2 = 2 * err;
+        std::int64_t e2 = 2 * err;
         new_row = false;
         if (e2 <= dy) { ++y0; --y1; err += dy += a8; new_row = true; }
         if (e2 >= dx || 2 * err > dy) { ++x0; --x1; err += dx += b8; }
@@ -205,7 +205,7 @@ Shape walk_ellipse(const Box& box, Shape shape) {
 template <class W>
 struct Outline {
     W w;
-    void quad(long x0, long x1, long y0, long y1, bool) {
+    void quad(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, bool) {
         w.put(x1, y0);
         w.put(x0, y0);
         w.put(x0, y1);
@@ -217,7 +217,7 @@ struct Outline {
 template <class W>
 struct Filled {
     W w;
-    void quad(long x0, long x1, long y0, long y1, bool new_row) {
+    void quad(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1, bool new_row) {
         if (!new_row) return;  // the first visit of a row is its widest
         w.span(x0, x1, y0);
         if (y1 != y0) w.span(x0, x1, y1);
@@ -231,18 +231,18 @@ struct Filled {
 void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
     double cx = (box.c0 + box.c1) / 2.0, cy = (box.r0 + box.r1) / 2.0;
     double a = (box.c1 - box.c0) / 2.0, b = (box.r1 - box.r0) / 2.0;
-    long sum = box.c0 + box.c1;
-    auto left = [&](long y) {
+    std::int64_t sum = box.c0 + box.c1;
+    auto left = [&](std::int64_t y) {
         double d = b > 0 ? (double(y) - cy) / b : 0.0;
-        long x = std::lround(cx - a * std::sqrt(std::max(0.0, 1.0 - d * d)));
+        std::int64_t x = std::llround(cx - a * std::sqrt(std::max(0.0, 1.0 - d * d)));
         return std::min(x, sum - x);
     };
-    long y_end = std::min(box.r1, static_cast<long>(kHeight - 1));
-    for (long y = std::max(box.r0, 0L); y <= y_end; ++y) {
-        long xl = left(y);
+    std::int64_t y_end = std::min(box.r1, static_cast<std::int64_t>(kHeight - 1));
+    for (std::int64_t y = std::max<std::int64_t>(box.r0, 0); y <= y_end; ++y) {
+        std::int64_t xl = left(y);
         if (filled) { w.span(xl, sum - xl, y); continue; }
-        long inner = (y == box.r0 || y == box.r1) ? sum / 2 : std::max(left(y - 1), left(y + 1)) - 1;
-        inner = std::clamp(inner, xl, static_cast<long>(std::floor(cx)));
+        std::int64_t inner = (y == box.r0 || y == box.r1) ? sum / 2 : std::max(left(y - 1), left(y + 1)) - 1;
+        inner = std::clamp(inner, xl, static_cast<std::int64_t>(std::floor(cx)));
         w.span(xl, inner, y);
         w.span(sum - inner, sum - xl, y);
     }
@@ -255,8 +255,8 @@ void rows_ellipse(const Box& box, bool filled, ClippedWriter& w) {
 // stored once and counted twice.
 template <class W>
 W circle_outline(const Box& box, W w) {
-    long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
-    long x = r, y = 0, err = 1 - r;
+    std::int64_t r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
+    std::int64_t x = r, y = 0, err = 1 - r;
     auto step = [&] {
         ++y;
         if (err < 0) {
@@ -279,8 +279,8 @@ W circle_outline(const Box& box, W w) {
 
 template <class W>
 W circle_filled(const Box& box, W w) {
-    long r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
-    long x = r, y = 0, err = 1 - r;
+    std::int64_t r = (box.c1 - box.c0) / 2, cx = box.c0 + r, cy = box.r0 + r;
+    std::int64_t x = r, y = 0, err = 1 - r;
     bool pending = false;  // rows cy +- x have points not yet filled across
     auto fill_x_rows = [&] {
         w.span(cx - (y - 1), cx + (y - 1), cy + x);
@@ -317,14 +317,14 @@ W ellipse_with(const Box& box, bool filled, W w) {
 Damage fill_box(Target t, Point a, Point b, std::uint32_t colour) {
     Box box = box_of(a, b);
     if (box.outside()) return {};
-    Box clip{std::max(box.c0, 0L), std::max(box.r0, 0L), std::min(box.c1, long(kWidth - 1)),
-             std::min(box.r1, long(kHeight - 1))};
+    Box clip{std::max<std::int64_t>(box.c0, 0), std::max<std::int64_t>(box.r0, 0), std::min(box.c1, std::int64_t(kWidth - 1)),
+             std::min(box.r1, std::int64_t(kHeight - 1))};
     // One row is filled pixel by pixel; every other row is a copy of it.
-    auto at = [](std::uint32_t* img, long col, long row) { return img + row * kWidth + col; };
+    auto at = [](std::uint32_t* img, std::int64_t col, std::int64_t row) { return img + row * kWidth + col; };
     auto n = static_cast<std::size_t>(clip.c1 - clip.c0 + 1);
     std::uint32_t* model = at(t.first, clip.c0, clip.r0);
     std::fill_n(model, n, colour);
-    for (long y = clip.r0; y <= clip.r1; ++y) {
+    for (std::int64_t y = clip.r0; y <= clip.r1; ++y) {
         if (y != clip.r0) std::memcpy(at(t.first, clip.c0, y), model, n * sizeof(std::uint32_t));
         std::memcpy(at(t.second, clip.c0, y), model, n * sizeof(std::uint32_t));
     }

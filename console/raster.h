@@ -20,8 +20,8 @@ struct Target {
 
 // A pixel position: column from the left, row from the top.
 struct Point {
-    long col = 0;
-    long row = 0;
+    std::int64_t col = 0;
+    std::int64_t row = 0;
 };
 
 // What a drawing changed: pixel rows [row0, row1) and the number of pixel
@@ -43,10 +43,10 @@ inline constexpr double kFar = 1 << 24;
 // the default rounding mode, without a library call: adding and taking away
 // 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds. Exact for
 // |v| < 2^51; callers clamp first.
-inline long round_half_even(double v) {
+inline std::int64_t round_half_even(double v) {
     constexpr double kShift = 6755399441055744.0;
     double shifted = v + kShift;
-    return static_cast<long>(shifted - kShift);
+    return static_cast<std::int64_t>(shifted - kShift);
 }
 
 // Not for NaN, which to_pixel turns away first.

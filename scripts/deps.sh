@@ -3,6 +3,8 @@
 #   sh scripts/deps.sh play         what building and running the game needs
 #   sh scripts/deps.sh test         play, and the tools of the tests, benchmarks, fuzzing and packaging
 #   sh scripts/deps.sh web          what building the web page and its browser tests needs
+#   sh scripts/deps.sh windows      what cross-building the Windows programs and their
+#                                   packages, and testing them under Wine, needs
 #   sh scripts/deps.sh --list SET   prints the set's packages, one a line, and installs nothing
 # Without a set it installs the test set. apt-get runs only when a package is
 # missing, `apt-get update` only when that install cannot find one; sudo when
@@ -58,11 +60,12 @@ appstream                # appstreamcli validate
 stress-ng                # the processor load beside scripts/stress
 EOF
     set_web
+    set_windows
 }
 
-# Node.js and npm come with the machine (the page's npm packages are installed
-# by npm ci from backends/web/package-lock.json).
-set_web() {
+# What every cross build (the web page, Windows) needs on the build machine:
+# the generators and the fonts they convert are the build machine's.
+set_cross() {
     cat <<'EOF'
 cmake
 ninja-build
@@ -70,6 +73,14 @@ pcf2bdf                  # the console font, converted at build time
 xfonts-shinonome
 xfonts-efont-unicode
 g++                      # the build-time generators run on the build machine
+EOF
+}
+
+# Node.js and npm come with the machine (the page's npm packages are installed
+# by npm ci from backends/web/package-lock.json).
+set_web() {
+    set_cross
+    cat <<'EOF'
 emscripten               # the WebAssembly compiler
 chromium                 # the browser of the page's tests
 python3                  # http.server for ./scripts/web
@@ -77,8 +88,23 @@ timgm6mb-soundfont       # the page's General MIDI sounds
 EOF
 }
 
+# Debian has no MinGW SDL2, libpng or iconv: the Windows build needs none.
+set_windows() {
+    set_cross
+    cat <<'EOF'
+g++-mingw-w64-x86-64-posix   # the cross compiler (std::thread through winpthreads)
+libz-mingw-w64-dev       # zlib for MinGW: the PNG pictures
+googletest               # GoogleTest's source, built with MinGW for the tests
+python3                  # the icon: data/icons/*.png into one .ico
+nsis                     # makensis: the installer
+zip                      # the portable zip
+wine                     # the tests and the installer's test run under Wine
+wine64
+EOF
+}
+
 known() {
-    command -v "set_$1" >/dev/null 2>&1 || { echo "deps.sh: no package set '$1' (play, test, web)" >&2; exit 2; }
+    command -v "set_$1" >/dev/null 2>&1 || { echo "deps.sh: no package set '$1' (play, test, web, windows)" >&2; exit 2; }
 }
 packages() {
     "set_$1" | sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d'

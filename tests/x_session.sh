@@ -186,3 +186,33 @@ close_game() {
     app_pid=""
     [ "$status" -eq 0 ] || fail "$what: the game ended with status $status: $(cat "$work/app.err")"
 }
+
+# picture: a checksum of the window $wid as the X server has it.
+picture() { xwd -id "$wid" -silent 2>/dev/null | md5sum; }
+
+# settle MS: waits until the picture has stayed the same for MS ms: the program waits
+# for input. After a throw the wait is longer than any still moment of the
+# strike show (its pauses, and the idle-looking palette reset at its end): a
+# placement that came during the show would be taken by it.
+settle() {
+    local still=$1 last now since
+    last=$(picture) since=$(date +%s%N)
+    for ((i = 0; i < 300; i++)); do
+        sleep 0.05
+        now=$(picture)
+        if [ "$now" != "$last" ]; then
+            last=$now since=$(date +%s%N)
+        elif (($(date +%s%N) - since > still * 1000000)); then
+            return 0
+        fi
+    done
+    fail "the picture never settled"
+}
+
+# keys KEY...: each key once the picture has settled for 300 ms.
+keys() {
+    for k in "$@"; do
+        settle 300
+        xdotool key "$k"
+    done
+}

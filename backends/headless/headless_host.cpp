@@ -1,6 +1,6 @@
 #include "backends/headless/headless_host.h"
 
-#include <ctime>
+#include <chrono>
 #include <utility>
 
 #include "console/cp932.h"
@@ -246,17 +246,19 @@ LocalTime HeadlessHost::local_time() {
         readings_.pop_front();
         return t;
     }
-    std::tm tm{};
-    tm.tm_year = base_.year - 1900;
-    tm.tm_mon = base_.month - 1;
-    tm.tm_mday = base_.day;
-    tm.tm_hour = base_.hour;
-    tm.tm_min = base_.minute;
-    tm.tm_sec = base_.second;
-    std::time_t t = timegm(&tm) + static_cast<std::time_t>((now_ - base_at_us_) / 1000000);
-    std::tm out{};
-    gmtime_r(&t, &out);
-    return LocalTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec};
+    // The calendar of <chrono>, so that no C library's timegm is needed: a day
+    // past the month's end (2021-02-31) runs on into the next month, as timegm's does.
+    using namespace std::chrono;
+    const sys_days day = year{base_.year} / month{static_cast<unsigned>(base_.month)} /
+                         std::chrono::day{static_cast<unsigned>(base_.day)};
+    const sys_seconds set = day + hours{base_.hour} + minutes{base_.minute} + seconds{base_.second};
+    const sys_seconds t = set + seconds{(now_ - base_at_us_) / 1000000};
+    const sys_days today = floor<days>(t);
+    const year_month_day ymd{today};
+    const hh_mm_ss<seconds> clock{t - today};
+    return LocalTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                     static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(clock.hours().count()),
+                     static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
 }
 
 }  // namespace qv

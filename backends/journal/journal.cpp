@@ -1,7 +1,7 @@
 #include "backends/journal/journal.h"
+#include "backends/journal/journal_file.h"
 #include "console/words.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,9 +278,9 @@ std::vector<Item> read_file(const std::string& path) {
 // window, say) must leave an older journal of that name as it was. The
 // recorder empties it when the run begins.
 int RecordingHost::create_file(const std::string& path, bool* created) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = open_for_writing(path, true);
     if (created) *created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = open_for_writing(path, false);
     if (fd < 0) bad("cannot write the journal " + path + ": " + std::strerror(errno));
     return fd;
 }
@@ -292,8 +292,7 @@ RecordingHost::RecordingHost(Host& inner, int fd, const std::string& path)
     // Only a regular file holds an older journal; a device or a pipe is written
     // as it is, and so is a file opened for appending (standard output given as >>).
     struct stat st {};
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (flags < 0 || !(flags & O_APPEND)) && ::ftruncate(fd_, 0) != 0) {
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && !opened_for_appending(fd_) && ::ftruncate(fd_, 0) != 0) {
         std::fprintf(stderr, "quorvindelle: the journal %s cannot be emptied (%s); recording stops\n", path_.c_str(),
                      std::strerror(errno));
         ::close(fd_);

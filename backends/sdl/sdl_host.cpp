@@ -22,6 +22,7 @@
 
 #include "console/cp932.h"
 #include "console/picture_file.h"
+#include "backends/sdl/window_keys.h"
 #include "backends/sdl/window_view.h"
 #include "console/keys.h"
 #include "console/screen.h"
@@ -190,15 +191,6 @@ bool x11_black_background([[maybe_unused]] SDL_Window* window, [[maybe_unused]] 
 
 }  // namespace
 
-std::string zoom_text(double zoom) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", zoom);
-    std::string s = buf;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 int key_char_code(int sym, unsigned mod) {
     if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return -1;
     const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -263,7 +255,7 @@ struct SdlHost::Impl {
     double zoom = 1;
     Scaling scaling = Scaling::Sharp;
     bool fullscreen = false;
-    std::function<void(std::string_view, const std::string&)> changed;
+    WindowChanged changed;
     // The zoom asked for at start (automatic: the largest that fits). The
     // window's frame counts in what fits, and it is known only once the
     // window manager has framed the window: until then (or until the wait
@@ -837,27 +829,27 @@ void SdlHost::Impl::toggle_fullscreen() {
 // key's repeats do nothing more.
 bool SdlHost::Impl::window_key(const SDL_Keysym& k, bool repeat) {
     const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
-    int action = 0;
-    if (k.sym == SDLK_F11 || (alt && !ctrl && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER))) action = 1;
+    WindowKey key = WindowKey::Other;
+    if (k.sym == SDLK_F11) key = WindowKey::F11;
+    else if (k.sym == SDLK_F12) key = WindowKey::F12;
+    else if (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) key = WindowKey::Enter;
     // The keypad's keys by their place too: with Ctrl+Alt, X11's usual
     // keymap turns them into its own video-mode keys.
-    else if (ctrl && alt && (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS ||
-                             k.scancode == SDL_SCANCODE_KP_PLUS))
-        action = 2;
-    else if (ctrl && alt && (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS))
-        action = 3;
-    else if (k.sym == SDLK_F12) action = 4;
-    if (action == 0) return false;
+    else if (k.sym == SDLK_PLUS || k.sym == SDLK_EQUALS || k.sym == SDLK_KP_PLUS || k.scancode == SDL_SCANCODE_KP_PLUS)
+        key = WindowKey::Plus;
+    else if (k.sym == SDLK_MINUS || k.sym == SDLK_KP_MINUS || k.scancode == SDL_SCANCODE_KP_MINUS)
+        key = WindowKey::Minus;
+    const WindowAction action = window_action(key, ctrl, alt);
+    if (action == WindowAction::ToGame) return false;
     if (repeat) return true;
     // The player's own choice ends the start's sizing.
-    if (action != 4) sizing = false;
+    if (action != WindowAction::Screenshot) sizing = false;
     const double zoom_before = zoom;
-    if (action == 1) toggle_fullscreen();
-    if (action == 2) set_zoom(step_zoom(zoom, +1, fit_factor(), scaling));
-    if (action == 3) set_zoom(step_zoom(zoom, -1, fit_factor(), scaling));
-    if (action == 4) screenshot();
-    if (changed && action == 1) changed("fullscreen", fullscreen ? "yes" : "no");
-    if (changed && zoom != zoom_before) changed("zoom", zoom_text(zoom));
+    if (action == WindowAction::Fullscreen) toggle_fullscreen();
+    if (action == WindowAction::ZoomIn || action == WindowAction::ZoomOut)
+        set_zoom(zoom_after(action, zoom, fit_factor(), scaling));
+    if (action == WindowAction::Screenshot) screenshot();
+    tell_change(changed, action, fullscreen, zoom_before, zoom);
     return true;
 }
 
@@ -884,22 +876,7 @@ static std::string pictures_folder() {
 // input method's composition), named by the local date and time.
 void SdlHost::Impl::screenshot() {
     if (screen == nullptr) return;
-    const std::filesystem::path dir = pictures_folder();
-    std::error_code ec, made;
-    std::filesystem::create_directories(dir, made);
-    const time_t now = time(nullptr);
-    tm t{};
-    localtime_r(&now, &t);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "quorvindelle-%Y-%m-%d-%H%M%S", &t);
-    std::filesystem::path path = dir / (std::string(stamp) + ".png");
-    for (int n = 2; std::filesystem::exists(path, ec); ++n)
-        path = dir / (std::string(stamp) + "-" + std::to_string(n) + ".png");
-    if (write_png(path.string(), screen, kWindowW, kWindowH))
-        std::fprintf(stderr, "quorvindelle: screenshot saved to %s\n", path.c_str());
-    else
-        std::fprintf(stderr, "quorvindelle: cannot write a screenshot to %s (%s)\n", path.c_str(),
-                     made ? made.message().c_str() : std::strerror(errno));
+    std::fprintf(stderr, "quorvindelle: %s\n", save_screenshot(pictures_folder(), screen).c_str());
 }
 
 // The input method's composition, drawn over the caret's cell; the window

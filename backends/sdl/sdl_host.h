@@ -10,14 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "backends/sdl/window_settings.h"
 #include "console/host.h"
 
 namespace qv {
 
-// The window could not be opened (no display, no video driver).
-struct WindowError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // The key code a key going down puts into the key buffer, or -1 when that key
 // gives none on key-down. sym is an SDL key code and mod SDL's modifier state.
@@ -28,29 +25,6 @@ int key_down_code(int sym, unsigned mod);
 // input is off (no line entry waits), or -1: the key's character on a US
 // layout, shifted with Shift (letters also with Caps Lock).
 int key_char_code(int sym, unsigned mod);
-
-// How the window starts: each picture pixel as zoom x zoom window pixels
-// (zoom_auto: the largest that fits the screen), or fullscreen; scaled
-// sharply (any factor) or by whole factors only.
-struct WindowSettings {
-    double zoom = 1;
-    bool zoom_auto = false;
-    bool fullscreen = false;
-    bool integer_scale = false;
-    // Told when the player changes the zoom or fullscreen in the window (with
-    // its own keys): the key ("zoom", "fullscreen") and its new value ("1.5",
-    // "yes"), as the settings file writes them. Not told at start.
-    std::function<void(std::string_view key, const std::string& value)> changed;
-    // Told once SDL's video is up, before the window is made: threads the
-    // program starts beside the window go here. While SDL's video starts the
-    // process must have no other thread, or every character of the input
-    // method's Compose file that libX11 reads takes a lock (about 8 ms).
-    std::function<void()> video_started;
-};
-
-// A zoom as the settings file and the command line write it: at most two
-// decimals, no trailing zeros ("2", "1.5", "1.45").
-std::string zoom_text(double zoom);
 
 class SdlHost : public Host {
 public:

@@ -7,8 +7,9 @@
 // The blends are byte loops written for the compiler to vectorize. Where the
 // processor has AVX2 (chosen once, when the program loads) a step takes twice
 // the bytes, which saves about a quarter of the work at a large fractional
-// zoom; the figures are the same integer ones either way.
-#if defined(__x86_64__) && defined(__has_attribute)
+// zoom; the figures are the same integer ones either way. The choice at load
+// time needs the ELF loader's indirect functions: a Windows build has one form.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define QV_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

@@ -1,9 +1,11 @@
 # Runs SCRIPT through RUNNER inside a fresh ACTUAL folder, writes the exit
 # status to ACTUAL/status.txt and compares every file of EXPECTED with its
 # namesake in ACTUAL. With QV_UPDATE_GOLDEN=1 the outputs replace EXPECTED.
+# EMULATOR, when given, is the program that runs RUNNER (Wine for the Windows
+# build).
 file(REMOVE_RECURSE ${ACTUAL})
 file(MAKE_DIRECTORY ${ACTUAL})
-execute_process(COMMAND ${RUNNER} ${SCRIPT} WORKING_DIRECTORY ${ACTUAL}
+execute_process(COMMAND ${EMULATOR} ${RUNNER} ${SCRIPT} WORKING_DIRECTORY ${ACTUAL}
                 RESULT_VARIABLE status ERROR_VARIABLE err)
 file(WRITE ${ACTUAL}/status.txt "exit ${status}\n")
 if("$ENV{QV_UPDATE_GOLDEN}" STREQUAL "1")

@@ -27,34 +27,6 @@ start_game() { start_app "$game" --mute "$@"; }
 
 # The window's picture, as the X server has it.
 grab() { xwd -id "$wid" -silent >"$1" 2>/dev/null; }
-picture() { xwd -id "$wid" -silent 2>/dev/null | md5sum; }
-
-# Waits until the picture has stayed the same for $1 ms: the program waits
-# for input. After a throw the wait is longer than any still moment of the
-# strike show (its pauses, and the idle-looking palette reset at its end): a
-# placement that came during the show would be taken by it.
-settle() {
-    local still=$1 last now since
-    last=$(picture) since=$(date +%s%N)
-    for ((i = 0; i < 300; i++)); do
-        sleep 0.05
-        now=$(picture)
-        if [ "$now" != "$last" ]; then
-            last=$now since=$(date +%s%N)
-        elif (($(date +%s%N) - since > still * 1000000)); then
-            return 0
-        fi
-    done
-    fail "the picture never settled"
-}
-
-keys() {
-    for k in "$@"; do
-        settle 300
-        xdotool key "$k"
-    done
-}
-
 # A press and a release at pixel (COL, ROW), the pointer moved there first.
 press() {
     xdotool mousemove "$1" "$2"

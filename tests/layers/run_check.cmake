@@ -8,7 +8,7 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "the check passed a tree with includes against the layers:\n${report}")
 endif()
 set(expected
-  "8 include(s) run against the layers"
+  "9 include(s) run against the layers"
   "console/console.cpp (console) includes game/flow.h (game), which console may not include"
   "console/raster.cpp includes <SDL.h>: only files under backends/ include platform libraries"
   "state/game.h (state) includes present/playfield.h (present), which state may not include"
@@ -16,7 +16,8 @@ set(expected
   "present/playfield.cpp (present) includes backends/sdl/sdl_host.h (backends), which present may not include"
   "game/flow.cpp (game) includes backends/linux_midi/midi_linux.h (backends), which game may not include"
   "backends/web/web_host.cpp (backends) includes game/flow.h (game), which backends may not include"
-  "app/main.cpp includes <SDL.h>: only files under backends/ include platform libraries")
+  "app/main.cpp includes <SDL.h>: only files under backends/ include platform libraries"
+  "app/platform_windows.cpp includes <windows.h>: only files under backends/ include platform libraries")
 foreach(line IN LISTS expected)
   string(FIND "${report}" "${line}" at)
   if(at EQUAL -1)
@@ -24,7 +25,7 @@ foreach(line IN LISTS expected)
   endif()
 endforeach()
 # The allowed includes are not reported.
-foreach(file game/sim.cpp state/rules.h backends/sdl/sdl_host.cpp)
+foreach(file game/sim.cpp state/rules.h backends/sdl/sdl_host.cpp backends/win32/win32_host.cpp)
   string(FIND "${report}" "${file}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the report names ${file}, whose includes are allowed:\n${report}")

@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "console/console.h"
+#include "backends/headless/binary_stdio.h"
 #include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "console/top_level.h"
 #include "game/flow.h"
 #include "state/game.h"
 #include "state/kept.h"
+#include "tools/headless/keeping.h"
 #include "tools/headless/script.h"
 
 namespace {
@@ -30,15 +32,18 @@ constexpr int kNoEnd = 3;
 struct Options {
     bool midi = true;
     bool help = false;
+    bool keep_best = false;
     long limit_ms = 600000;
     const char* script = nullptr;
 };
 
 constexpr const char* kUsage =
-    "usage: quorvindelle-headless [--no-midi] [--limit MS] SCRIPT\n"
+    "usage: quorvindelle-headless [--no-midi] [--limit MS] [--keep-best] SCRIPT\n"
     "  --no-midi   run with no MIDI output device\n"
     "  --limit MS  stop a run that has not ended after MS virtual milliseconds,\n"
     "              or after as many real ones (default 600000; -1: no limit)\n"
+    "  --keep-best keep the best 20 and the name where the game keeps them\n"
+    "              (not with a journal, which brings its own table)\n"
     "  --help      show this help and exit\n"
     "  SCRIPT      the input script, or - for standard input\n";
 
@@ -55,6 +60,8 @@ std::string parse_options(int argc, char** argv, Options& o) {
             o.midi = false;
         } else if (arg == "--help") {
             o.help = true;
+        } else if (arg == "--keep-best") {
+            o.keep_best = true;
         } else if (arg == "--limit") {
             if (i + 1 >= argc) return "--limit needs a value: MS";
             const std::string v = argv[++i];
@@ -85,7 +92,7 @@ bool load_script(const char* path, qv::HeadlessHost& host, const qv::Console& co
     std::ifstream file;
     std::istream* in = &std::cin;
     if (std::strcmp(path, "-") != 0) {
-        file.open(path);
+        file.open(path, std::ios::binary);
         if (!file) {
             std::fprintf(stderr, "quorvindelle-headless: cannot read %s\n", path);
             return false;
@@ -142,8 +149,16 @@ int run(int argc, char** argv) {
     qv::RecordingMidiOut midi(opt.midi ? 1 : 0);
     auto game = std::make_unique<qv::Game>(*con, midi);
     // A journal's run starts with the table it began with; nothing is kept.
-    std::unique_ptr<qv::FixedScoreStore> store;
-    if (!journal.best.empty()) {
+    std::unique_ptr<qv::ScoreStore> store;
+    if (opt.keep_best && !journal.best.empty())
+        return usage(std::string(opt.script) +
+                     " is a journal with a best-20 table of its own: it takes no --keep-best");
+    if (opt.keep_best) {
+        std::string why;
+        store = qv::headless::kept_store(why);
+        if (!store) return usage(why);
+        game->store = store.get();
+    } else if (!journal.best.empty()) {
         try {
             store = std::make_unique<qv::FixedScoreStore>(qv::parse_table_lines(journal.best));
         } catch (const qv::BadTable& e) {
@@ -173,5 +188,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::binary_stdio();
     return qv::run_main("quorvindelle-headless", [&] { return run(argc, argv); });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "backends/headless/binary_stdio.h"
 #include "backends/headless/headless_host.h"
 #include "console/midi_out.h"
 #include "console/top_level.h"
@@ -189,5 +190,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::binary_stdio();
     return qv::run_main("quorvindelle-throw", [&] { return run(argc, argv); });
 }

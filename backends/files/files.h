@@ -1,10 +1,13 @@
 #pragma once
 // The file steps the kept table and the settings file share: finding their
 // folder, reading a file with a bound, one writer at a time, and replacing a
-// file whole. Every call the system makes for them is here (files.cpp, the
-// POSIX form), so that another system's form is one file of its own.
+// file whole. Every call the system makes for them is here, one file for each
+// system: files_posix.cpp and files_windows.cpp (UTF-16 paths at the system
+// calls, a lock file, ReplaceFileW). Paths are UTF-8; errno says what failed
+// on both.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,10 +17,30 @@ namespace qv {
 // with errno set, ENOTDIR when the path is there but is no folder.
 bool make_folders(const std::string& path);
 
-// An XDG base folder: $VAR when it is absolute (a relative one is not valid
+// (Linux) An XDG base folder: $VAR when it is absolute (a relative one is not valid
 // and is passed over), else under_home below $HOME; "" when neither is
 // known. E.g. xdg_folder("XDG_STATE_HOME", ".local/state").
 std::string xdg_folder(const char* var, const char* under_home);
+
+// The game's folders, each in its system's place: the settings file's, and
+// the one of what the game keeps between runs (the best 20).
+enum class GameFolder { Settings, Kept };
+
+// The folder, or "" when the environment names none. Linux:
+// $XDG_CONFIG_HOME/quorvindelle and $XDG_STATE_HOME/quorvindelle (xdg_folder);
+// Windows: %APPDATA%\Quorvindelle for both (the known folder RoamingAppData,
+// else the APPDATA variable).
+std::string game_folder(GameFolder which);
+
+// Why game_folder gives "", as the end of a sentence: "neither
+// XDG_CONFIG_HOME nor HOME is set".
+std::string no_game_folder(GameFolder which);
+
+// The file `name` in `folder`, joined as the system writes paths.
+std::string in_folder(const std::string& folder, const std::string& name);
+
+// The folder a path is in: "." for a bare name.
+std::string folder_of(const std::string& path);
 
 // What reading a file found.
 struct FileRead {
@@ -62,7 +85,7 @@ public:
     const std::string& why() const { return why_; }
 
 private:
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;  // the folder's descriptor (on Windows the lock file's handle)
     bool held_ = false;
     bool unsupported_ = false;
     std::string why_;

@@ -1,4 +1,4 @@
-#include "app/files.h"
+#include "backends/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,12 +42,6 @@ const char* what_it_is(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
     return "not a regular file";
-}
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string name_of(const std::string& path) {
@@ -97,6 +91,25 @@ std::string xdg_folder(const char* var, const char* under_home) {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/" + under_home;
     return "";
+}
+
+std::string game_folder(GameFolder which) {
+    const std::string base = which == GameFolder::Settings ? xdg_folder("XDG_CONFIG_HOME", ".config")
+                                                           : xdg_folder("XDG_STATE_HOME", ".local/state");
+    return base.empty() ? "" : base + "/quorvindelle";
+}
+
+std::string no_game_folder(GameFolder which) {
+    return which == GameFolder::Settings ? "neither XDG_CONFIG_HOME nor HOME is set"
+                                         : "neither XDG_STATE_HOME nor HOME is set";
+}
+
+std::string in_folder(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 FileRead read_file_bounded(const std::string& path, std::size_t most) {
@@ -157,7 +170,7 @@ FolderLock::FolderLock(const std::string& folder) {
         why_ = std::string("cannot open the folder: ") + std::strerror(errno);
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
+    while (::flock(static_cast<int>(fd_), LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         // A file system without locks: written without one.
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
@@ -171,7 +184,7 @@ FolderLock::FolderLock(const std::string& folder) {
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // the lock goes with it
+    if (fd_ >= 0) ::close(static_cast<int>(fd_));  // the lock goes with it
 }
 
 std::string link_target(const std::string& path) {
