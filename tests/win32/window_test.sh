@@ -156,7 +156,8 @@ expect_size 640x702 "--zoom 1"
 # The window's outer rectangle is at (0, 0): Wine puts the client area where
 # Windows does with its default frame, a 4-pixel sizing border and a 19-pixel
 # title bar (the window manager draws its own frame around it).
-[ "$(client_place)" = "4,23" ] || fail "the client area is at $(client_place), want 4,23: the window is not at the top-left"
+wait_for '[ "$(client_place)" = "4,23" ]' 3 ||
+    fail "the client area is at $(client_place), want 4,23: the window is not at the top-left"
 echo "ok: the window is at the top-left of the screen (client at 4,23)"
 # The title's closing pause lasts 1.5 s: frames are taken every 0.1 s (xwd is
 # quick) and compared as they come.
