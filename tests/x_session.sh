@@ -78,9 +78,14 @@ wait_for() {
 # would otherwise now and then find no display.
 start_x_session() {
     command -v Xvfb >/dev/null || skip "no Xvfb"
+    # The shell opens the redirection below in the background child, so it
+    # may truncate the file after the wait has begun. A file left by this
+    # test's previous session would then give its display number (a display
+    # gone, or by now another test's), or none: it goes first.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    wait_for 'grep -qx "[0-9][0-9]*" "$work/display" 2>/dev/null' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
     start_session_bus
