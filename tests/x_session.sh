@@ -91,6 +91,25 @@ start_x_session() {
     start_session_bus
 }
 
+# start_openbox: openbox on the display, tracked, as $wm_pid; returns once it
+# handles requests. Its mark on the root window is there before it is: until
+# it enters its event loop, an event it reads along with its start-up replies
+# (a window's map request) waits in its queue until another event wakes it,
+# and a window mapped then stays unmapped (the game waiting for it to show).
+# So it is asked to switch desktops, again until it has done so, and back.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    track "$wm_pid"
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 20 ||
+        fail "openbox did not start on $DISPLAY: $(tail -3 "$work/openbox.log")"
+    local want
+    for want in 1 0; do
+        wait_for 'xdotool set_desktop $want 2>/dev/null; xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | grep -qx ".* = $want"' 10 ||
+            fail "openbox on $DISPLAY does not switch to desktop $want: $(tail -3 "$work/openbox.log")"
+    done
+}
+
 # A desktop session always has a session bus; without one, libdbus (which SDL
 # uses for input methods) tries to start one through X11 and leaks a buffer
 # when that fails. Give the program under test a bus of its own, as a desktop
