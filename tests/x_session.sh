@@ -78,12 +78,36 @@ wait_for() {
 # would otherwise now and then find no display.
 start_x_session() {
     command -v Xvfb >/dev/null || skip "no Xvfb"
+    # The shell opens the redirection below in the background child, so it
+    # may truncate the file after the wait has begun. A file left by this
+    # test's previous session would then give its display number (a display
+    # gone, or by now another test's), or none: it goes first.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    wait_for '[ -s "$work/display" ]' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    wait_for 'grep -qx "[0-9][0-9]*" "$work/display" 2>/dev/null' 10 || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")" SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
     start_session_bus
+}
+
+# start_openbox: openbox on the display, tracked, as $wm_pid; returns once it
+# handles requests. Its mark on the root window is there before it is: until
+# it enters its event loop, an event it reads along with its start-up replies
+# (a window's map request) waits in its queue until another event wakes it,
+# and a window mapped then stays unmapped (the game waiting for it to show).
+# So it is asked to switch desktops, again until it has done so, and back.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    track "$wm_pid"
+    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 20 ||
+        fail "openbox did not start on $DISPLAY: $(tail -3 "$work/openbox.log")"
+    local want
+    for want in 1 0; do
+        wait_for 'xdotool set_desktop $want 2>/dev/null; xprop -root _NET_CURRENT_DESKTOP 2>/dev/null | grep -qx ".* = $want"' 10 ||
+            fail "openbox on $DISPLAY does not switch to desktop $want: $(tail -3 "$work/openbox.log")"
+    done
 }
 
 # A desktop session always has a session bus; without one, libdbus (which SDL

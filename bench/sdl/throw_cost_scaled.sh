@@ -12,6 +12,8 @@ game=$1 runs=${2:-3}
 work=${WORK:-$(mktemp -d)}
 xvfb_pid="" game_pid="" wm_pid=""
 trap '[ -n "$game_pid" ] && kill $game_pid 2>/dev/null; [ -n "$wm_pid" ] && kill $wm_pid 2>/dev/null; [ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null; wait 2>/dev/null' EXIT
+# A display file left in a reused WORK folder would be read before Xvfb writes its own.
+rm -f "$work/display"
 Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done

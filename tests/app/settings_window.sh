@@ -62,9 +62,7 @@ echo "ok: a read-only settings file stays as it is: $(cat "$work/app.err")"
 # fullscreen = yes of the file, and --no-fullscreen for one run.
 rm -f "$settings"
 printf 'fullscreen = yes\n' >"$settings"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-track $!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
+start_openbox
 client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 start_app "$game" --mute
 wait_for '[ "$(client_size)" = 1600x1600 ]' 5 || fail "fullscreen = yes: window $(client_size)"

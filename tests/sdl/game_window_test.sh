@@ -167,10 +167,7 @@ quorvindelle: $settings:4: 'my-key' is no key the game knows (zoom, scale, fulls
 
 # A 1920x1080 screen under openbox.
 fullscreen_tests() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    track "$wm_pid"
-    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 10 || fail "openbox did not start"
+    start_openbox
 
     start_game --fullscreen
     expect_size 1920x1080 "--fullscreen at start"

@@ -13,7 +13,7 @@ set -u
 
 game=$2 headless=$3 find_picture=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../x_session.sh"
-begin_test "$1" ibus-daemon ibus openbox xdotool import
+begin_test "$1" ibus-daemon ibus openbox xdotool xprop import
 [ -e /usr/share/ibus/component/anthy.xml ] || fail "ibus-anthy is not installed (scripts/deps.sh test installs it)"
 
 # The pictures the window must show, from the headless runner.
@@ -45,9 +45,7 @@ echo "Xvfb on $DISPLAY"
 # IBus keeps its address under the home folder: a home of the test's own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-track "$wm_pid"
+start_openbox
 # ibus-anthy is a Python program of the system's Python.
 PATH=/usr/bin:/bin ibus-daemon --xim --panel=disable >"$work/ibus.log" 2>&1 &
 ibus_pid=$!

@@ -37,11 +37,7 @@ session() {
     cleanup_x_session
     start_x_session "$1"
     screen_w=${1%x*} screen_h=${1#*x}
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    track "$wm_pid"
-    wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 20 ||
-        fail "openbox did not start on $DISPLAY: $(tail -3 "$work/openbox.log")"
+    start_openbox
 }
 
 # The client's place and size, and the frame the window manager put around
