@@ -51,4 +51,9 @@ std::string_view keep_best_help() { return "keep the best 20 and the name in $XD
 
 std::string_view settings_place() { return "$XDG_CONFIG_HOME/quorvindelle/settings"; }
 
+std::string_view settings_sound_lines() {
+    return "# midi = builtin      MIDI output: a sequencer port CLIENT:PORT, builtin or none\n"
+           "# soundfont = FILE    the soundfont of the built-in synth\n";
+}
+
 }  // namespace qv

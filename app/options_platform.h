@@ -26,6 +26,9 @@ std::vector<OptionRow> sound_option_rows();
 // --keep-best's line of help, and where --help says the settings file is.
 std::string_view keep_best_help();
 std::string_view settings_place();
+// The sound's lines of the settings file's header: its keys as this
+// platform takes them.
+std::string_view settings_sound_lines();
 
 // A whole decimal number in [lo, hi], nothing around it.
 bool parse_int(std::string_view s, int lo, int hi, int& out);

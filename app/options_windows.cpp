@@ -25,4 +25,8 @@ std::string_view keep_best_help() { return "keep the best 20 and the name in %AP
 
 std::string_view settings_place() { return "%APPDATA%\\Quorvindelle\\settings"; }
 
+std::string_view settings_sound_lines() {
+    return "# midi = 0            MIDI output: device N (0 the first) or none; without it the system's default\n";
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "app/options_platform.h"
 #include "backends/files/files.h"
 #include "backends/journal/journal.h"
 
@@ -94,9 +95,8 @@ std::string settings_header() {
            "# zoom = 1            1 to 6 (e.g. 1.5), or auto: the largest that fits the screen\n"
            "# scale = sharp       sharp: any zoom, block edges blended; integer: whole zooms only\n"
            "# fullscreen = no     yes: start in fullscreen\n"
-           "# mute = no           yes: no sound\n"
-           "# midi = builtin      MIDI output: a sequencer port CLIENT:PORT, builtin or none\n"
-           "# soundfont = FILE    the soundfont of the built-in synth\n"
+           "# mute = no           yes: no sound\n" +
+           std::string(settings_sound_lines()) +
            "# keep-best = no      yes: keep the best 20 and the name across runs\n";
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/options.h"
 #include "app/settings.h"
 #include "tests/app/settings_fixture.h"
 
@@ -106,8 +107,13 @@ TEST_F(Settings, ANewFileListsEveryKeyAndReadsBack) {
     ASSERT_TRUE(f.set("zoom", "1.45"));
     const std::string text = read_file();
     EXPECT_EQ(text, settings_header() + "zoom = 1.45\n");
-    for (const char* key : {"# zoom =", "# scale =", "# fullscreen =", "# mute =", "# midi =", "# soundfont =", "# keep-best ="})
-        EXPECT_NE(text.find(key), std::string::npos) << key;
+    // Every key this build's command line takes, and no other: Windows has
+    // no soundfont, and its midi is a device number.
+    const std::string usage = usage_text();
+    for (const std::string key : {"zoom", "scale", "fullscreen", "mute", "midi", "soundfont", "keep-best"})
+        EXPECT_EQ(text.find("# " + key + " =") != std::string::npos, usage.find("--" + key) != std::string::npos)
+            << key;
+    EXPECT_EQ(text.find("sequencer") != std::string::npos, usage.find("--soundfont") != std::string::npos);
     SettingsFile again = file();
     EXPECT_EQ(load(again).zoom, 1.45);
     EXPECT_TRUE(said.empty());
