@@ -163,7 +163,11 @@ echo "ok: the window is at the top-left of the screen (client at 4,23)"
 # quick) and compared as they come.
 title_seen=""
 for ((n = 0; n < 200; n++)); do
-    xwd -id "$wid" -silent >"$work/frame.xwd" 2>/dev/null || break
+    # The window may not be viewable yet the first moments: look again.
+    if ! xwd -id "$wid" -silent >"$work/frame.xwd" 2>/dev/null; then
+        sleep 0.1
+        continue
+    fi
     convert "xwd:$work/frame.xwd" "$work/frame.png" 2>/dev/null
     if same_picture "$work/frame.png" "$work/title_want.png"; then
         title_seen=yes
