@@ -60,10 +60,15 @@ if [ -n "$game" ] && [ -f "$here/../win32/installed_game.sh" ]; then
 fi
 
 # The uninstaller runs on from a copy of itself in the temporary folder, so
-# the command returns before the files are gone: wait up to 30 s for them.
+# the command returns before it is done: wait up to 30 s for the folder, the
+# shortcut and the registry key to be gone, whatever order it takes them in.
 "$wine_run" "$dir/uninstall.exe" /S || fail "the silent uninstall ended with status $?"
 i=0
-while [ -e "$dir" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+while [ $i -lt 300 ]; do
+    if [ ! -e "$dir" ] && [ ! -e "$link" ] && ! "$wine_run" reg query "$key" >/dev/null 2>&1; then break; fi
+    sleep 0.1
+    i=$((i + 1))
+done
 [ -e "$dir" ] && fail "the uninstall left $(ls "$dir" | tr '\n' ' ')in $dir"
 [ -e "$link" ] && fail "the uninstall left the shortcut $link"
 if "$wine_run" reg query "$key" >/dev/null 2>&1; then fail "the uninstall left the registry key $key"; fi
