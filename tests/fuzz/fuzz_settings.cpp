@@ -49,8 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.apply_to(o);
     if (f.set("zoom", "2")) {
         const std::vector<std::string> was = lines_of(before), now = lines_of(slurp(path));
+        // The new line ends as the file's lines do: in CR LF where they do.
         const auto zoom_line = [&](std::size_t i) {
-            return now[i] == "zoom = 2" || (i == 0 && now[i] == "\xEF\xBB\xBFzoom = 2");
+            std::string line = now[i];
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line == "zoom = 2" || (i == 0 && line == "\xEF\xBB\xBFzoom = 2");
         };
         if (now.size() == was.size() + 1) {
             // Added at the end: the lines before are as they were.
