@@ -16,8 +16,7 @@ source "$here/../x_session.sh"
 source "$here/wine_x.sh"
 begin_test "$1" xdotool xwininfo openbox
 start_x_session 1024x768
-openbox >"$work/openbox.log" 2>&1 &
-track $!
+start_openbox
 start_wine_session "$prefix" "$wine"
 exe=$(win_path "$game")
 
@@ -69,8 +68,16 @@ boxes=$(xdotool search --name '^Quorvindelle/S$' | wc -l)
 size=$(xwininfo -id "$(box)" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$size" != "640x702" ] || fail "the game's window opened instead of a message box"
 import -window "$(box)" "$work/message_box.png" 2>/dev/null
-xdotool windowactivate --sync "$(box)" key Return
-wait_for '! kill -0 "$app_pid" 2>/dev/null' 5 || fail "the program did not end after its message box was answered"
+# Return answers the box once it has the keyboard; until the program ends,
+# the box (if it is still there) is made active and answered again.
+answer_box() {
+    local w
+    w=$(box)
+    [ -n "$w" ] && activate "$w" && xdotool key Return
+    sleep 0.5
+    ! kill -0 "$app_pid" 2>/dev/null
+}
+wait_for answer_box 10 || fail "the program did not end after its message box was answered"
 wait "$app_pid"
 status=$?
 app_pid=""

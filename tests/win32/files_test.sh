@@ -24,8 +24,7 @@ source "$here/wine_x.sh"
 begin_test "$1" xdotool xwininfo import compare openbox
 
 start_x_session 1600x1200
-openbox >"$work/openbox.log" 2>&1 &
-track $!
+start_openbox
 start_wine_session "$prefix" "$wine"
 set_dpi 96
 
@@ -42,7 +41,8 @@ echo "ok: the folder is $appdata\\Quorvindelle ($folder)"
 
 start_game() { start_app "$wine" "$game" "$@"; }
 close_game() {
-    xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null
+    activate "$wid"
+    xdotool key alt+F4
     wait_for '! kill -0 "$app_pid" 2>/dev/null' 10 || fail "$1: the game still runs 10 s after Alt+F4"
     wait "$app_pid"
     local status=$?
@@ -66,7 +66,8 @@ printf '# mine\r\nmute = yes\r\nmy-key = kept\r\n' >"$folder/settings"
 start_game
 at_menu "first start"
 [ "$(client_size)" = "640x702" ] || fail "the first start is not at zoom 1: $(client_size)"
-xdotool windowactivate --sync "$wid" key ctrl+alt+plus
+activate "$wid" || fail "the game's window never became the active one"
+xdotool key ctrl+alt+plus
 wait_for 'grep -q "^zoom = " "$folder/settings"' 5 || fail "Ctrl+Alt+Plus was not kept: $(od -c "$folder/settings" | head)"
 wait_for '[ "$(client_size)" != "640x702" ]' 5 || fail "Ctrl+Alt+Plus did not zoom the window"
 zoomed=$(client_size)
@@ -89,7 +90,8 @@ rm -f "$folder/settings"
 test_case="kept table round trip"
 start_game --keep-best
 at_menu "--keep-best"
-xdotool windowactivate --sync "$wid" key --delay 150 Down Down Down Return
+activate "$wid" || fail "the game's window never became the active one"
+xdotool key --delay 150 Down Down Down Return
 sleep 0.5
 xdotool type --delay 80 'Kept'
 xdotool key Return

@@ -24,8 +24,7 @@ source "$here/../x_session.sh"
 source "$here/wine_x.sh"
 begin_test "$1" xdotool import compare openbox
 start_x_session 1024x768
-openbox >"$work/openbox.log" 2>&1 &
-track $!
+start_openbox
 start_wine_session "$prefix" "$wine"
 base_overrides=$WINEDLLOVERRIDES
 
@@ -93,7 +92,8 @@ wait_for 'shoot "$work/now.png" && same_picture "$work/now.png" "$work/menu_want
     fail "with no device the game did not reach the menu ($work/now.png)"
 [ "$(tr -d '\r' <"$work/winmm.log")" = "midiOutGetNumDevs 0" ] ||
     fail "with no device the game called: $(cat "$work/winmm.log")"
-xdotool windowactivate --sync "$wid" key alt+F4
+activate "$wid"
+xdotool key alt+F4
 wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "the game still runs after Alt+F4"
 wait "$app_pid" || fail "the game without a device ended with status $?"
 app_pid=""

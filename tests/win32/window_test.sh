@@ -44,8 +44,7 @@ grep -qi 'DLL Name: winmm' "$work/imports.txt" && fail "the exe imports winmm.dl
 echo "ok: the exe does not import winmm"
 
 start_x_session 1600x1200
-openbox >"$work/openbox.log" 2>&1 &
-track $!
+start_openbox
 start_wine_session "$prefix" "$wine"
 set_dpi 96
 # The input method, reached by Wine over XIM. IBus keeps its address under
@@ -116,7 +115,8 @@ start_game() { start_app "$wine" "$exe" "$@"; }
 on_fail() { [ -n "${wid:-}" ] && import -window "$wid" "$work/at_failure.png" 2>/dev/null; }
 
 close_game() {
-    xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null
+    activate "$wid"
+    xdotool key alt+F4
     wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$1: the game still runs 3 s after Alt+F4"
     wait "$app_pid"
     local status=$?
@@ -246,7 +246,8 @@ unset XMODIFIERS
 start_game --zoom 1.5
 expect_size 960x1053 "--zoom 1.5"
 expect_sharp menu_want.png 0 0 960 1053 "the menu at zoom 1.5"
-xdotool windowactivate --sync "$wid" key ctrl+alt+minus
+activate "$wid" || fail "the game's window never became the active one"
+xdotool key ctrl+alt+minus
 expect_size 640x702 "Ctrl+Alt+Minus from 1.5"
 # Plus is the key of = and +, as Windows names it (VK_OEM_PLUS).
 xdotool key ctrl+alt+equal

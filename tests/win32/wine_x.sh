@@ -8,6 +8,7 @@
 #   start_wine_session PREFIX WINE     # after start_x_session; ended at exit
 #   wine_run PROGRAM.exe ARG...        # a Windows program in that session
 #   win_path FILE                      # FILE as the Windows side names it
+#   activate WID                       # WID the active window, or status 1
 
 wine_prefix="" wine_program=""
 
@@ -37,6 +38,15 @@ end_wine_session() {
 wine_run() { "$wine_program" "$@"; }
 
 win_path() { WINEPREFIX=$wine_prefix winepath -w "$1" 2>/dev/null; }
+
+# Keys go to the active window. A window that has just mapped may not be one
+# openbox hands the keyboard to yet, and xdotool's --sync then gives up at
+# once (no _NET_ACTIVE_WINDOW to read) without running the rest of its
+# command line: ask again until the window is the active one.
+activate() {
+    local target=$1
+    wait_for 'xdotool windowactivate --sync "$target" 2>/dev/null; [ "$(xdotool getactivewindow 2>/dev/null)" = "$target" ]' 10
+}
 
 # The registry value HKCU\Control Panel\Desktop\LogPixels: the scale Wine
 # gives every monitor (96 is 100 %). Takes effect in the next session.
