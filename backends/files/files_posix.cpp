@@ -1,4 +1,5 @@
 #include "backends/files/files.h"
+#include "backends/files/read_within.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -139,24 +141,16 @@ FileRead read_file_bounded(const std::string& path, std::size_t most) {
     if (f.fd < 0) return errno == ENOENT ? failed(FileRead::Kind::Absent) : failed(FileRead::Kind::Failed);
     if (::fstat(f.fd, &st) != 0) return failed(FileRead::Kind::Failed);
     if (not_a_file(st)) return r;
-    if (static_cast<unsigned long long>(st.st_size) > most) {
-        r.kind = FileRead::Kind::TooLong;
-        return r;
-    }
-    char buf[4096];
-    while (r.text.size() <= most) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(errno == EISDIR ? FileRead::Kind::Directory : FileRead::Kind::Failed);
-        if (n == 0) break;
-        r.text.append(buf, static_cast<std::size_t>(n));
-    }
-    if (r.text.size() > most) {
-        r.kind = FileRead::Kind::TooLong;
-        r.text.clear();
-        return r;
-    }
-    r.kind = FileRead::Kind::Read;
+    read_within(r, static_cast<unsigned long long>(st.st_size), most,
+                [&](char* buf, std::size_t size) -> std::optional<std::size_t> {
+                    for (;;) {
+                        const ssize_t n = ::read(f.fd, buf, size);
+                        if (n >= 0) return static_cast<std::size_t>(n);
+                        if (errno == EINTR) continue;
+                        failed(errno == EISDIR ? FileRead::Kind::Directory : FileRead::Kind::Failed);
+                        return std::nullopt;
+                    }
+                });
     return r;
 }
 

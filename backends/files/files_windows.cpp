@@ -20,9 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "backends/files/files.h"
+#include "backends/files/read_within.h"
 
 namespace qv {
 namespace {
@@ -357,26 +359,14 @@ FileRead read_file_bounded(const std::string& path, std::size_t most) {
         set_errno();
         return failed(FileRead::Kind::Failed);
     }
-    if (static_cast<unsigned long long>(size.QuadPart) > most) {
-        r.kind = FileRead::Kind::TooLong;
-        return r;
-    }
-    char buf[4096];
-    while (r.text.size() <= most) {
-        DWORD n = 0;
-        if (!ReadFile(f.h, buf, sizeof buf, &n, nullptr)) {
-            set_errno();
-            return failed(FileRead::Kind::Failed);
-        }
-        if (n == 0) break;
-        r.text.append(buf, n);
-    }
-    if (r.text.size() > most) {
-        r.kind = FileRead::Kind::TooLong;
-        r.text.clear();
-        return r;
-    }
-    r.kind = FileRead::Kind::Read;
+    read_within(r, static_cast<unsigned long long>(size.QuadPart), most,
+                [&](char* buf, std::size_t buf_size) -> std::optional<std::size_t> {
+                    DWORD n = 0;
+                    if (ReadFile(f.h, buf, static_cast<DWORD>(buf_size), &n, nullptr)) return n;
+                    set_errno();
+                    failed(FileRead::Kind::Failed);
+                    return std::nullopt;
+                });
     return r;
 }
 
