@@ -72,7 +72,9 @@ same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }
 showing() { shoot "$work/now.png" && same "$work/now.png" "$work/$1"; }
 
 wait_for 'showing menu.png' 30 || fail "the menu never showed"
-xdotool windowactivate --sync "$wid" 2>/dev/null
+# Keys go to the window that has the keyboard: asked for until it is ours.
+wait_for 'xdotool windowactivate --sync "$wid" 2>/dev/null; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]' 10 ||
+    fail "openbox did not give the window the keyboard"
 for k in Down Down Down Return; do
     xdotool key "$k"
     sleep 0.3
