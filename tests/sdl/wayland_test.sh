@@ -78,8 +78,12 @@ expect_mouse() {
 shoot() { import -window root "$1" 2>/dev/null; }
 
 # The frame's close button (libdecor's), right of the title above the
-# picture's top-right corner at ($1, $2).
-click_close() { xdotool mousemove $(($1 + 624)) $(($2 - 13)) click 1; }
+# picture's top-right corner at ($1, $2), moved to from the screen's far
+# corner, outside weston's window (see the probe's first move below).
+click_close() {
+    xdotool mousemove $(xdotool getdisplaygeometry | awk '{ print $1 - 1, $2 - 1 }') \
+        mousemove $(($1 + 624)) $(($2 - 13)) click 1
+}
 
 expect_end() {
     local status
@@ -108,8 +112,11 @@ probe_test() {
     # The middle of weston's output is inside the picture wherever the
     # window went; where the pointer lands there tells where the picture is.
     # A busy machine may map the window late: move in again until the motion
-    # is seen (from outside, so every try is a motion onto the same pixel).
-    wait_for 'xdotool mousemove 5 5 mousemove 550 450; sleep 0.2; [ -n "$(last_mouse)" ]' 10 ||
+    # is seen. Each try comes from outside weston's own X window: weston
+    # follows X's pointer by its moves, and only an entry into its window
+    # sets where its pointer is outright (a move it missed would otherwise
+    # shift its pointer from X's for the rest of the test).
+    wait_for 'xdotool mousemove 1200 1000 mousemove 550 450; sleep 0.2; [ -n "$(last_mouse)" ]' 10 ||
         fail "no pointer motion reached the window"
     read -r col y _ <<<"$(last_mouse)"
     ox=$((550 - col)) oy=$((450 - (702 - y)))
