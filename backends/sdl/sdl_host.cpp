@@ -237,6 +237,8 @@ struct SdlHost::Impl {
     std::int64_t beep_done_us = 0;
     // The X server paints the window black until the first present.
     bool black_background = false;
+    // The window's largest size is still to be set (see open_window).
+    bool max_pending = false;
     // Whether a servicing that does not wait has read the window's events yet.
     bool events_read = false;
     // Whether input-method text may come in beside the window's events, and
@@ -276,6 +278,7 @@ struct SdlHost::Impl {
 
     void open_window(const WindowSettings& settings);
     void set_zoom(double z);
+    void set_pending_maximum();
     double fit_factor() const;
     void size_to_screen(bool final);
     void check_frame();
@@ -353,8 +356,15 @@ void SdlHost::Impl::open_window(const WindowSettings& settings) {
             SDL_UpdateWindowSurface(window);
         }
     }
-    // The full size is also the largest: the window can be shrunk, never enlarged.
-    SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
+    // The full size is also the largest: the window can be shrunk, never
+    // enlarged. SDL 2.26 waits on the X server six times to set it, changed
+    // or not, so on X11 it is set just after the first present, or at the
+    // first look at the window's events if that comes sooner (see
+    // set_pending_maximum). The window manager has read the window's hints
+    // by the time it is shown, without a largest size either way; the
+    // player can take hold of the window only after that.
+    max_pending = black_background;
+    if (!max_pending) SDL_SetWindowMaximumSize(window, kWindowW, kWindowH);
     SDL_RaiseWindow(window);
     // SDL starts with text input on; it stays off until a line entry waits,
     // so that menus and key waits see plain keys, not an input method.
@@ -613,6 +623,7 @@ void SdlHost::poll_events(std::vector<HostEvent>& out, int wait_ms) {
 }
 
 void SdlHost::Impl::drain(std::vector<HostEvent>& out) {
+    set_pending_maximum();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) translate(e, out);
     if (sizing) check_frame();
@@ -743,6 +754,15 @@ void SdlHost::Impl::show_rows(int row0, int row1) {
     }
     clear_window = false;
     if (black_background) black_background = !x11_black_background(window, false);
+    set_pending_maximum();
+}
+
+// The largest size open_window left for later: the zoomed full size, unless
+// a zoom or fullscreen has set the window's largest size since.
+void SdlHost::Impl::set_pending_maximum() {
+    if (!max_pending) return;
+    max_pending = false;
+    if (!fullscreen) SDL_SetWindowMaximumSize(window, scaled_size(kWindowW, zoom), scaled_size(kWindowH, zoom));
 }
 
 // The layout is made in the surface's pixels, which on a high-density
@@ -800,6 +820,7 @@ void SdlHost::Impl::set_zoom(double z) {
     if (std::abs(z - zoom) < 1e-6) return;
     zoom = z;
     if (!fullscreen) {
+        max_pending = false;
         SDL_SetWindowMaximumSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
         SDL_SetWindowSize(window, scaled_size(kWindowW, z), scaled_size(kWindowH, z));
         keep_on_screen();
@@ -812,6 +833,7 @@ void SdlHost::Impl::toggle_fullscreen() {
     fullscreen = !fullscreen;
     if (fullscreen) {
         // The size limit would keep the window from covering the screen.
+        max_pending = false;
         SDL_SetWindowMaximumSize(window, 1 << 14, 1 << 14);
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
