@@ -134,6 +134,7 @@ bool open_journals(const qv::Options& options, Journals& out) {
 // keeps nothing; the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME) names
 // the settings file and, with --keep-best, the kept scores' folder.
 int main(int argc, char** argv) {
+    qv::platform::start_early();
     const std::vector<std::string> args = qv::platform::arguments(argc, argv);
     qv::ParseResult parsed = qv::parse_options(std::vector<std::string_view>(args.begin(), args.end()));
     if (!parsed.error.empty()) {
