@@ -134,7 +134,6 @@ bool open_journals(const qv::Options& options, Journals& out) {
 // keeps nothing; the environment (XDG_CONFIG_HOME, XDG_STATE_HOME, HOME) names
 // the settings file and, with --keep-best, the kept scores' folder.
 int main(int argc, char** argv) {
-    qv::platform::start_early();
     const std::vector<std::string> args = qv::platform::arguments(argc, argv);
     qv::ParseResult parsed = qv::parse_options(std::vector<std::string_view>(args.begin(), args.end()));
     if (!parsed.error.empty()) {
@@ -148,6 +147,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    // The window is asked for: what it needs from the system begins beside
+    // the reading of the settings (a question or a bad option does without).
+    qv::platform::prepare_window();
     // The player's settings fill in what the command line left out.
     qv::SettingsFile settings(qv::settings_path(), [](const std::string& line) { qv::platform::say(line); });
     settings.apply_to(parsed.options);

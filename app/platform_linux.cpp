@@ -25,7 +25,7 @@ std::string display_tried(const std::string& why) {
 }  // namespace
 
 // SDL's video start must be alone: nothing begins before it.
-void start_early() {}
+void prepare_window() {}
 
 std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
 

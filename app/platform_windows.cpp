@@ -11,7 +11,7 @@
 
 namespace qv::platform {
 
-void start_early() { win32_start_window_system(); }
+void prepare_window() { win32_start_window_system(); }
 
 // The wide command line, so that a file name in any script reaches the game whole.
 std::vector<std::string> arguments(int argc, char** argv) {

@@ -150,7 +150,7 @@ std::filesystem::path pictures_folder() {
 // process: under Wine that loads the graphics driver and connects it to the
 // display, tens of milliseconds. The system's arrow cursor, which the window
 // class needs, is such a call. Started early, on a thread of its own, it
-// runs while the program reads its command line and settings.
+// runs while the program reads its settings.
 Ahead& window_system_ahead() {
     static Ahead ahead;
     return ahead;
