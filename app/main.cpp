@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
+    // The window is asked for: what it needs from the system begins beside
+    // the reading of the settings (a question or a bad option does without).
+    qv::platform::prepare_window();
     // The player's settings fill in what the command line left out.
     qv::SettingsFile settings(qv::settings_path(), [](const std::string& line) { qv::platform::say(line); });
     settings.apply_to(parsed.options);

@@ -17,6 +17,12 @@
 
 namespace qv::platform {
 
+// Called once the command line asks for the window: begins on a thread of
+// its own what the window will need and the system takes long to make ready
+// (on Windows, the window system), while the program reads its settings.
+// Nothing where there is nothing so.
+void prepare_window();
+
 // The command line, argv[0] first, each argument in UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);
 

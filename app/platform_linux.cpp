@@ -24,6 +24,9 @@ std::string display_tried(const std::string& why) {
 
 }  // namespace
 
+// SDL's video start must be alone: nothing begins before it.
+void prepare_window() {}
+
 std::vector<std::string> arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 void use_console() {}

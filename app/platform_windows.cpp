@@ -11,6 +11,8 @@
 
 namespace qv::platform {
 
+void prepare_window() { win32_start_window_system(); }
+
 // The wide command line, so that a file name in any script reaches the game whole.
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args = win32_arguments();

@@ -25,6 +25,7 @@
 
 #include "backends/files/files.h"
 #include "backends/files/read_within.h"
+#include "backends/win32/system_function.h"
 
 namespace qv {
 namespace {
@@ -277,11 +278,15 @@ bool make_folders(const std::string& path) {
 // The user's roaming application data, as the system names it; the APPDATA
 // variable where the system names none.
 std::string game_folder(GameFolder) {
+    using KnownFolderPathFn = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+    using TaskMemFreeFn = void(WINAPI*)(void*);
+    const auto folder = system_function<KnownFolderPathFn>(L"shell32.dll", "SHGetKnownFolderPath");
+    const auto release = system_function<TaskMemFreeFn>(L"ole32.dll", "CoTaskMemFree");
     PWSTR known = nullptr;
     std::string base;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known != nullptr)
+    if (folder != nullptr && SUCCEEDED(folder(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known != nullptr)
         base = utf8(known, std::wcslen(known));
-    CoTaskMemFree(known);
+    if (known != nullptr && release != nullptr) release(known);
     if (base.empty()) {
         const wchar_t* env = _wgetenv(L"APPDATA");
         // Only a full path: a relative one would move with the working folder.

@@ -4,9 +4,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
+
+#include "backends/win32/system_function.h"
 
 namespace qv {
 namespace {
@@ -38,8 +39,10 @@ bool usable(DWORD which) {
 }  // namespace
 
 std::vector<std::string> win32_arguments() {
+    using SplitFn = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    const auto split = system_function<SplitFn>(L"shell32.dll", "CommandLineToArgvW");
     int n = 0;
-    LPWSTR* w = CommandLineToArgvW(GetCommandLineW(), &n);
+    LPWSTR* w = split != nullptr ? split(GetCommandLineW(), &n) : nullptr;
     std::vector<std::string> args;
     if (w == nullptr) return args;
     for (int i = 0; i < n; ++i) args.push_back(utf8(w[i]));

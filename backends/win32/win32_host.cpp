@@ -19,6 +19,8 @@
 
 #include "backends/sdl/window_keys.h"
 #include "backends/sdl/window_view.h"
+#include "backends/win32/system_function.h"
+#include "console/ahead.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -69,16 +71,8 @@ WindowKey window_key_of(unsigned vk) {
     }
 }
 
-// Functions newer than the oldest Windows the game runs on, looked up where
-// the system has them.
-template <typename F>
-F system_function(const wchar_t* module, const char* name) {
-    HMODULE m = GetModuleHandleW(module);
-    if (m == nullptr) m = LoadLibraryW(module);
-    if (m == nullptr) return nullptr;
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-}
-
+// Functions newer than the oldest Windows the game runs on are looked up
+// where the system has them, and so are the shell's.
 using SetAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
 using SetAwarenessFn = HRESULT(WINAPI*)(int);
 using CurrentContextFn = HANDLE(WINAPI*)();
@@ -86,6 +80,8 @@ using AwarenessFn = int(WINAPI*)(HANDLE);
 using DpiForWindowFn = UINT(WINAPI*)(HWND);
 using DpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using KnownFolderPathFn = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+using TaskMemFreeFn = void(WINAPI*)(void*);
 
 // Per-monitor aware (version 2 where the system has it): the window gets
 // device pixels on every monitor and is told when the scale changes, and
@@ -140,13 +136,28 @@ std::int64_t monotonic_us() {
 
 // The user's Pictures folder, as the shell names it.
 std::filesystem::path pictures_folder() {
+    const auto known = system_function<KnownFolderPathFn>(L"shell32.dll", "SHGetKnownFolderPath");
+    const auto release = system_function<TaskMemFreeFn>(L"ole32.dll", "CoTaskMemFree");
     wchar_t* path = nullptr;
     std::filesystem::path dir;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &path)) && path != nullptr)
+    if (known != nullptr && SUCCEEDED(known(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &path)) && path != nullptr)
         dir = path;
-    CoTaskMemFree(path);
+    if (path != nullptr && release != nullptr) release(path);
     return dir.empty() ? std::filesystem::path(L".") : dir;
 }
+
+// The first call that needs the window system makes it ready for the
+// process: under Wine that loads the graphics driver and connects it to the
+// display, tens of milliseconds. The system's arrow cursor, which the window
+// class needs, is such a call. Started early, on a thread of its own, it
+// runs while the program reads its settings; the process is made DPI aware
+// first, as it is before anything else the window needs.
+Ahead& window_system_ahead() {
+    static Ahead ahead;
+    return ahead;
+}
+
+HCURSOR arrow_cursor() { return LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)); }
 
 }  // namespace
 
@@ -237,7 +248,15 @@ struct Win32Host::Impl {
     void arm_timer(std::int64_t t) const;
 };
 
+void win32_start_window_system() {
+    if (!window_system_ahead().started()) window_system_ahead() = Ahead([] {
+        become_dpi_aware();
+        arrow_cursor();
+    });
+}
+
 void Win32Host::Impl::open_window(const WindowSettings& settings) {
+    window_system_ahead().wait();
     become_dpi_aware();
     instance = GetModuleHandleW(nullptr);
     timer = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002 /* high resolution */, TIMER_ALL_ACCESS);
@@ -247,7 +266,7 @@ void Win32Host::Impl::open_window(const WindowSettings& settings) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &Impl::window_proc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hCursor = arrow_cursor();
     // The program's icon is its first icon resource, where the build gave it one.
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));

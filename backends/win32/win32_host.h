@@ -42,6 +42,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Makes the window system ready for the process on a thread of its own (the
+// first window opened waits for it): under Wine that loads the graphics
+// driver, tens of milliseconds the program spends on its settings
+// meanwhile. Once is enough.
+void win32_start_window_system();
+
 // The key code a key going down puts into the key buffer, or -1 when it
 // gives none on key-down (character keys arrive as WM_CHAR text instead).
 // vk is the Windows virtual-key code; shift and ctrl the modifiers held.

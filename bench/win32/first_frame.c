@@ -3,7 +3,10 @@
    under measure, it times that program's first drawn frame. Looks every
    millisecond (the window's name, then its pixels, through the X server).
    The top SKIP rows are not looked at (the game's first text row may hold a
-   line before its title starts).
+   line before its title starts). Then, on the same line, the milliseconds to
+   the first sight of a window of that name: the time before it is the
+   program's start (Wine's and the program's own before its window), the
+   time after it the window's making, showing and first drawing.
    Usage: first_frame NAME [TIMEOUT_S [SKIP]] */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,10 +66,11 @@ int main(int argc, char** argv) {
     if (d == NULL) return 2;
     XSetErrorHandler(ignore);
     Window w = 0;
+    double named = 0;
     while (now_ms() - start < limit) {
-        if (w == 0) w = find(d, DefaultRootWindow(d), argv[1]);
+        if (w == 0 && (w = find(d, DefaultRootWindow(d), argv[1])) != 0) named = now_ms() - start;
         if (w != 0 && drawn(d, w)) {
-            printf("%.0f\n", now_ms() - start);
+            printf("%.0f %.0f\n", now_ms() - start, named);
             return 0;
         }
         usleep(1000);

@@ -5,7 +5,9 @@
 #     picture that is not black below the first text row (where "midi---no"
 #     may stand before the title), the game against minimal_window.exe (the
 #     least a Win32 window program does), started in turn RUNS times; the
-#     medians and their ratio (goal: at most 1.2);
+#     medians and their ratio (goal: at most 1.2), and the medians of the
+#     first sight of each one's window, which splits the program's start
+#     from the window's making and first drawing;
 #   - the game's own wake-ups a second while it waits: at the main menu, at
 #     the placement and in the name entry (goal 0), with Wine's HID bus
 #     driver off: the voluntary and involuntary context switches of every
@@ -28,7 +30,8 @@ trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null; end_test' EXIT
 wineserver -p
 wine wineboot >/dev/null 2>&1
 
-# first_time NAME PROGRAM ARG...: the milliseconds to its first drawn frame.
+# first_time NAME PROGRAM ARG...: the milliseconds to its first drawn frame
+# and to the first sight of its window.
 first_time() {
     local name=$1 t
     shift
@@ -54,10 +57,12 @@ for ((i = 0; i < runs; i++)); do
     first_time "Minimal window" wine "$work/minimal_window.exe" >>"$work/minimal.txt"
     first_time "Quorvindelle/S" wine "$game" --zoom 1 --mute >>"$work/game.txt"
 done
-m=$(median <"$work/minimal.txt")
-g=$(median <"$work/game.txt")
-echo "first drawn frame, median of $runs: minimal window $m ms ($(tr '\n' ' ' <"$work/minimal.txt")), game $g ms ($(tr '\n' ' ' <"$work/game.txt"))"
+field() { awk -v c="$1" '{ print $c }' "$2"; }
+m=$(field 1 "$work/minimal.txt" | median)
+g=$(field 1 "$work/game.txt" | median)
+echo "first drawn frame, median of $runs: minimal window $m ms ($(field 1 "$work/minimal.txt" | tr '\n' ' ')), game $g ms ($(field 1 "$work/game.txt" | tr '\n' ' '))"
 awk -v g="$g" -v m="$m" 'BEGIN { printf "game / minimal window: %.2f (goal at most 1.2)\n", g / m }'
+echo "window first seen, median of $runs: minimal window $(field 2 "$work/minimal.txt" | median) ms, game $(field 2 "$work/game.txt" | median) ms"
 
 # switches PID: the context switches of all the process's threads so far.
 switches() {
