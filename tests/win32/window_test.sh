@@ -80,7 +80,10 @@ idle
 Enter
 wait 1
 idle
+shot entry_want.png
 text $name
+idle
+shot named_want.png
 Enter
 wait 1
 idle
@@ -181,7 +184,10 @@ cp "$work/frame.png" "$work/the_title.png"
 echo "ok: the title's closing frame: the headless picture, pixel for pixel"
 expect_picture menu_want.png "the main menu" 20
 xdotool key --delay 150 Down Down Down Return
-sleep 0.5
+# Typing through the input method is paced by pictures where there are
+# pictures to wait for: the entry before the first key, the whole name
+# before it is taken.
+expect_picture entry_want.png "the name entry" 10
 xdotool key ctrl+j
 sleep 0.3
 xdotool type --delay 80 nihon
@@ -193,6 +199,7 @@ sleep 0.3
 xdotool key ctrl+j
 sleep 0.3
 xdotool type --delay 80 " Ko"
+expect_picture named_want.png "the name typed through the input method" 10
 xdotool key Return
 sleep 0.5
 xdotool key --delay 150 Up Up Up Return
