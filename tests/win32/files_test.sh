@@ -41,13 +41,7 @@ echo "ok: the folder is $appdata\\Quorvindelle ($folder)"
 
 start_game() { start_app "$wine" "$game" "$@"; }
 close_game() {
-    activate "$wid"
-    xdotool key alt+F4
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 10 || fail "$1: the game still runs 10 s after Alt+F4"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
+    close_with_alt_f4 "$1" 10
 }
 client_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = "0" ]; }

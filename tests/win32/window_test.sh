@@ -118,13 +118,7 @@ start_game() { start_app "$wine" "$exe" "$@"; }
 on_fail() { [ -n "${wid:-}" ] && import -window "$wid" "$work/at_failure.png" 2>/dev/null; }
 
 close_game() {
-    activate "$wid"
-    xdotool key alt+F4
-    wait_for '! kill -0 "$app_pid" 2>/dev/null' 3 || fail "$1: the game still runs 3 s after Alt+F4"
-    wait "$app_pid"
-    local status=$?
-    app_pid=""
-    [ "$status" -eq 0 ] || fail "$1: the game ended with status $status: $(cat "$work/app.err")"
+    close_with_alt_f4 "$1" 3
     echo "ok: $1: Alt+F4 ends the game with status 0"
 }
 

@@ -9,6 +9,7 @@
 #   wine_run PROGRAM.exe ARG...        # a Windows program in that session
 #   win_path FILE                      # FILE as the Windows side names it
 #   activate WID                       # WID the active window, or status 1
+#   close_with_alt_f4 WHAT SECONDS     # Alt+F4 to $wid; $app_pid must end, status 0
 
 wine_prefix="" wine_program=""
 
@@ -55,4 +56,17 @@ set_dpi() {
         fail "cannot set LogPixels to $1"
     wineserver -k
     wineserver -p || fail "wineserver did not start again"
+}
+
+# The game's window closed as a player closes it on Windows: it must end by
+# itself within SECONDS, with status 0.
+close_with_alt_f4() {
+    local what=$1 seconds=$2 status
+    activate "$wid"
+    xdotool key alt+F4
+    wait_for '! kill -0 "$app_pid" 2>/dev/null' "$seconds" || fail "$what: the game still runs $seconds s after Alt+F4"
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$what: the game ended with status $status: $(cat "$work/app.err")"
 }
